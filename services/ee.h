@@ -1,0 +1,33 @@
+// EEPROM image store: a 2048-byte file in the working directory, opened and
+// closed for every access, guarded by one lock.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr const char* EE_FILE_NAME = "Halyx_EEPROM_Inductive_Cond_Simulator";
+constexpr uint32_t EE_SIZE = 2048;
+
+enum EeStatus : int {
+    EE_OK = 0,
+    EE_NOT_READY = 10,
+    EE_BAD_FLOAT = 11,     // stored float not finite (reads as 0); signature mismatch
+    EE_NOT_WRITTEN = 12,   // float not finite, or store not ready
+    EE_IO_ERROR = 13,      // file missing, unreadable, unwritable or too short
+    EE_OUT_OF_RANGE = 14,  // offset + length beyond the image
+};
+
+void ee_open_or_create();
+bool ee_is_ready();
+void ee_read_bytes(uint32_t offset, void* buffer, uint32_t length, int& status);
+void ee_write_bytes(uint32_t offset, const void* data, uint32_t length, int& status);
+bool ee_write_bytes_if_ready(uint32_t offset, const void* data, uint32_t length, int& status);
+void ee_read_float(uint32_t offset, float& value, int& status);
+void ee_write_float(uint32_t offset, float value, int& status);
+
+// Convenience accessors used by the settings modules (little-endian).
+void ee_read_u8(uint32_t offset, uint8_t& value, int& status);
+void ee_write_u8(uint32_t offset, uint8_t value, int& status);
+void ee_read_u16(uint32_t offset, uint16_t& value, int& status);
+void ee_write_u16(uint32_t offset, uint16_t value, int& status);
+void ee_read_u32(uint32_t offset, uint32_t& value, int& status);
+void ee_write_u32(uint32_t offset, uint32_t value, int& status);

@@ -1,0 +1,180 @@
+// Start-up, the main loop pass and the end-of-pass housekeeping, all on the
+// firmware worker thread.
+#include "services/sys.h"
+
+#include <cstring>
+
+#include "services/ee.h"
+#include "services/evq.h"
+#include "services/key.h"
+#include "services/lcd.h"
+#include "services/lcd_text.h"
+#include "services/mth.h"
+#include "services/rtc.h"
+#include "services/tmr.h"
+#include "ui/ui.h"
+
+uint8_t clock_unset = 0;
+DateTime clock_edit{};
+std::atomic<uint32_t> lcd_blink_tick_flag{0};
+uint32_t sys_hold_blink_toggle = 0;
+uint8_t sys_wait_dots = 0;
+uint8_t cal_diag_type_changed[2] = {0, 0};
+
+namespace {
+
+constexpr EventCode EV_TICK = 0x0A;
+constexpr EventCode EV_HOME = 0x0B;
+constexpr EventCode EV_CAL_TICK = 0x0C;
+constexpr EventCode EV_VERIFY_TICK = 0x11;
+constexpr EventCode EV_WAIT_DONE = 0x36;
+constexpr EventCode EV_SET_CLOCK_AT_START = 0x500005;
+
+void sys_draw_centred(int row, const char* text)
+{
+    lcd_draw_text(row, lcd_centre_x(static_cast<int>(std::strlen(text))), text);
+}
+
+void sys_blink_work()
+{
+    if (lcd_icon_phase == 1) {
+        lcd_icon_phase = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            if (lcd_warn_icons & (1u << ch))
+                lcd_draw_icon(ch);
+    } else {
+        lcd_icon_phase = 1;
+        for (int ch = 0; ch < 2; ++ch)
+            if (lcd_warn_icons & (1u << ch))
+                lcd_erase_icon(ch);
+    }
+    if (lcd_blink.active) {
+        lcd_blink.phase ^= 1;
+        lcd_blink_draw(lcd_blink.phase == 1 ? 1 : 0);
+    }
+}
+
+}  // namespace
+
+void sys_busy_wait()
+{
+    mth_delay(2000000);
+}
+
+void sys_start_screen()
+{
+    sys_draw_centred(11, SYS_MODEL_TEXT);
+    sys_draw_centred(12, SYS_VERSION_TEXT);
+}
+
+void sys_init()
+{
+    lcd_backlight_on.store(1);
+    ee_open_or_create();
+    lcd_init();
+    tmr_init();
+
+    sys_start_screen();
+    sys_busy_wait();
+
+    int s1 = 0;
+
+    key_init();
+    evq_reset();
+
+    int s2 = 0;
+
+    if (s1 != 0 || s2 != 0) {
+        lcd_fill_rect(12, 0, LCD_WIDTH, 1, 0);  // no version text left behind
+        lcd_draw_text(12, 0, "EEPROM Error!");
+        sys_busy_wait();
+    }
+
+    ui_state_depth = 0;
+    lcd_blink_tick_flag.store(0);
+
+    tmr_start_ms(TMR_20MS, 20, true);
+    tmr_start_ms(TMR_100MS, 100, true);
+    tmr_start_ms(TMR_TICK, 1000, true);
+    tmr_start_ms(TMR_BLINK, 500, true);
+
+    bl_on_key();
+    cal_diag_type_changed[0] = 1;
+    cal_diag_type_changed[1] = 1;
+    ui_key_mode = KM_MAIN;
+
+    tmr_start_ticks(TMR_INACTIVITY, 5, false);
+    tmr_start_ticks(TMR_INACTIVITY, 240, true);
+}
+
+void sys_post_init()
+{
+    bool valid = rtc_get(clock_edit);
+    if (!valid) {
+        clock_edit = rtc_default_date();
+        clock_unset = 1;
+    } else {
+        clock_unset = 0;
+    }
+    if (valid) {
+        ui_state_stack[0] = ST_MAIN;
+        ui_state_depth = 1;
+        evq_post(EV_HOME);
+    } else {
+        evq_post(EV_SET_CLOCK_AT_START);
+        tmr_set_callback(TMR_BLINK, true, lcd_blink_tick);
+    }
+}
+
+void sys_main_pass()
+{
+    tmr_run_deferred(TMR_100MS, TMR_100MS);
+
+    bl_apply_mode();
+
+    if (key_queue_nonempty()) {
+        key_post_event(ui_key_mode, key_queue_get());
+        tmr_restart(TMR_INACTIVITY);
+        bl_on_key();
+    }
+
+    if (tmr_take_expired(TMR_INACTIVITY)) {
+        evq_post(EV_HOME);
+        bl_timeout();
+    }
+
+    if (ui_busy) {
+        ui_busy_passes += 1;
+        if (ui_busy_passes > 100) {
+            ui_busy_passes = 0;
+            ui_busy = 0;
+            evq_post(EV_WAIT_DONE);
+        }
+    }
+
+    sys_periodic();
+}
+
+void sys_periodic()
+{
+    if (lcd_blink_tick_flag.load() && ui_top_state() != ST_DISPLAY_TEST) {
+        sys_blink_work();
+        lcd_blink_tick_flag.store(0);
+    }
+
+    if (tmr_take_expired(TMR_TICK))
+        evq_post(EV_TICK);
+    if (tmr_take_expired(TMR_CAL_REFRESH)) {
+        evq_post(EV_CAL_TICK);
+        tmr_start_ticks(TMR_CAL_REFRESH, 1, false);
+    }
+    if (tmr_take_expired(TMR_RETURN)) {
+        tmr_stop(TMR_RETURN);
+        lcd_clear_all();
+        evq_post(EV_HOME);
+    }
+    if (tmr_take_expired(TMR_VERIFY)) {
+        evq_post(EV_VERIFY_TICK);
+        tmr_start_ticks(TMR_VERIFY, 1, false);
+    }
+}

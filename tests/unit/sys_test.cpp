@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "fw_test.h"
+#include "services/ee.h"
+#include "services/evq.h"
+#include "services/key.h"
+#include "services/lcd.h"
+#include "services/lcd_text.h"
+#include "services/sys.h"
+#include "services/tmr.h"
+#include "ui/ui.h"
+
+namespace {
+
+// The codes posted since the last call; the queue itself is emptied too.
+std::vector<EventCode> drain()
+{
+    while (evq_pending())
+        evq_pop();
+    return hx::take_posted();
+}
+
+class SysTest : public FwTest {};
+
+}  // namespace
+
+TEST_F(SysTest, StartScreenShowsModelAndVersionCentred)
+{
+    hx::set_clock(true);
+    sys_init();
+    EXPECT_EQ(hx::find_text(11, "K720 Type 1 Cond Ind"), (24 - 20) * 3);
+    EXPECT_EQ(hx::find_text(12, "V_1.2.00"), (24 - 8) * 3);
+    EXPECT_EQ(hx::read_image().size(), EE_SIZE);
+    EXPECT_EQ(ui_state_depth, 0);
+    EXPECT_EQ(ui_key_mode, KM_MAIN);
+    EXPECT_EQ(cal_diag_type_changed[0], 1);
+    EXPECT_EQ(cal_diag_type_changed[1], 1);
+}
+
+TEST_F(SysTest, StartTimersAndInactivity)
+{
+    hx::set_clock(true);
+    sys_init();
+    struct Expect { uint8_t id; uint32_t period; } expect[] = {
+        {TMR_20MS, 1}, {TMR_100MS, 5}, {TMR_TICK, 50}, {TMR_BLINK, 25}, {TMR_KEYS, 1}, {TMR_INACTIVITY, 240},
+    };
+    for (const Expect& e : expect) {
+        TimerSlot s = tmr_slot(e.id);
+        EXPECT_EQ(s.running, 1) << int(e.id);
+        EXPECT_EQ(s.auto_reload, 1) << int(e.id);
+        EXPECT_EQ(s.period, e.period) << int(e.id);
+    }
+    EXPECT_EQ(tmr_slot(TMR_KEYS).callback, key_scan);
+}
+
+TEST_F(SysTest, ValidClockPutsTheMeasurementScreenOnTheStack)
+{
+    hx::boot(true);
+    EXPECT_EQ(clock_unset, 0);
+    EXPECT_EQ(ui_state_depth, 1);
+    EXPECT_EQ(ui_state_stack[0], ST_MAIN);
+    std::vector<EventCode> ev = drain();
+    ASSERT_FALSE(ev.empty());
+    EXPECT_EQ(ev.back(), 0x0Bu);
+}
+
+TEST_F(SysTest, InvalidClockOpensTheDatePageOverAnEmptyStack)
+{
+    hx::boot(false);
+    EXPECT_EQ(clock_unset, 1);
+    EXPECT_EQ(clock_edit.year, 2008);
+    EXPECT_EQ(clock_edit.month, 1);
+    EXPECT_EQ(clock_edit.day, 1);
+    EXPECT_EQ(ui_state_depth, 0);
+    EXPECT_EQ(ui_top_state(), ST_MAIN);  // an empty stack never reads index -1
+    EXPECT_EQ(tmr_slot(TMR_BLINK).callback, lcd_blink_tick);
+    EXPECT_EQ(tmr_slot(TMR_BLINK).in_tick, 1);
+    std::vector<EventCode> ev = drain();
+    ASSERT_FALSE(ev.empty());
+    EXPECT_EQ(ev.back(), 0x500005u);
+}
+
+TEST_F(SysTest, TickBeforeReturnWhenBothExpire)
+{
+    hx::boot(true);
+    drain();
+    tmr_start_ticks(TMR_RETURN, 0, false);  // expires at the next prescaler underflow
+    tmr_start_ms(TMR_TICK, 0, false);       // one-shot: reports until taken
+    for (int i = 0; i < 50; ++i)
+        tmr_tick();
+    lcd_fill_text_rows(0xFF);
+    sys_periodic();
+    std::vector<EventCode> ev = drain();
+    ASSERT_EQ(ev.size(), 2u);
+    EXPECT_EQ(ev[0], 0x0Au);
+    EXPECT_EQ(ev[1], 0x0Bu);
+    EXPECT_FALSE(tmr_take_expired(TMR_RETURN));  // stopped
+    EXPECT_EQ(lcd_frame[0], 0);                  // the return clears the display
+}
+
+TEST_F(SysTest, RefreshTimersRepostAndRestart)
+{
+    hx::boot(true);
+    drain();
+    tmr_start_ticks(TMR_CAL_REFRESH, 0, false);
+    tmr_start_ticks(TMR_VERIFY, 0, false);
+    for (int i = 0; i < 50; ++i)
+        tmr_tick();
+    sys_periodic();
+    std::vector<EventCode> ev = drain();
+    EXPECT_NE(std::find(ev.begin(), ev.end(), 0x0Cu), ev.end());
+    EXPECT_NE(std::find(ev.begin(), ev.end(), 0x11u), ev.end());
+    EXPECT_TRUE(tmr_is_running(TMR_CAL_REFRESH));
+    EXPECT_EQ(tmr_slot(TMR_CAL_REFRESH).period, 1u);
+    EXPECT_EQ(tmr_slot(TMR_VERIFY).auto_reload, 0);
+}
+
+TEST_F(SysTest, OneSecondTickEverySecond)
+{
+    hx::boot(true);
+    drain();
+    int ticks = 0;
+    for (int i = 0; i < 250; ++i) {  // 5 s of passes
+        hx::passes(1);
+        for (EventCode e : drain())
+            ticks += (e == 0x0A) ? 1 : 0;
+    }
+    // Expiries at 1 s (during the settling second, taken by the first pass),
+    // then at 2, 3, 4, 5 and 6 s.
+    EXPECT_EQ(ticks, 6);
+}
+
+TEST_F(SysTest, BusyWaitEndsOnThe101stPass)
+{
+    hx::boot(true);
+    drain();
+    ui_busy = 1;
+    ui_busy_passes = 0;
+    int done_at = -1;
+    for (int pass = 1; pass <= 120; ++pass) {
+        hx::passes(1);
+        for (EventCode e : drain())
+            if (e == 0x36) {
+                EXPECT_EQ(done_at, -1) << "posted twice";
+                done_at = pass;
+            }
+    }
+    EXPECT_EQ(done_at, 101);
+    EXPECT_EQ(ui_busy, 0);
+}
+
+TEST_F(SysTest, InactivityPostsHomeEvery240sAndKeysRestartIt)
+{
+    hx::boot(true);
+    drain();
+    auto homes_in = [](uint32_t seconds) {
+        int n = 0;
+        for (uint32_t s = 0; s < seconds; ++s) {
+            for (int i = 0; i < 50; ++i) {
+                hx::passes(1);
+                for (EventCode e : drain())
+                    n += (e == 0x0B) ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    EXPECT_EQ(homes_in(235), 0);
+    hx::press(KEY_UP);
+    drain();
+    EXPECT_EQ(homes_in(230), 0);  // the key restarted the 240 s
+    EXPECT_EQ(homes_in(15), 1);
+    EXPECT_EQ(homes_in(240), 1);  // it reloads
+}
+
+TEST_F(SysTest, KeyTakenByThePassIsMappedByKeyMode)
+{
+    hx::boot(true);
+    drain();
+    ui_key_mode = KM_NAV;
+    hx::press(KEY_ENTER);
+    std::vector<EventCode> ev = drain();
+    EXPECT_NE(std::find(ev.begin(), ev.end(), 0x04u), ev.end());
+}
+
+TEST_F(SysTest, BlinkWorkTogglesTheFieldUnlessTheDisplayTestIsOnTop)
+{
+    hx::boot(true);
+    lcd_draw_text_blinking(5, 0, "5");
+    uint8_t shown[6];
+    std::memcpy(shown, lcd_frame + 5 * LCD_WIDTH, 6);
+    lcd_blink_tick_flag.store(1);
+    sys_periodic();  // phase 1 -> 0: the text
+    EXPECT_EQ(std::memcmp(lcd_frame + 5 * LCD_WIDTH, shown, 6), 0);
+    lcd_blink_tick_flag.store(1);
+    sys_periodic();  // phase 0 -> 1: blank with the cursor bar
+    EXPECT_EQ(lcd_frame[5 * LCD_WIDTH + 1], 0x40);
+    EXPECT_EQ(lcd_blink_tick_flag.load(), 0u);
+
+    ui_state_stack[1] = ST_DISPLAY_TEST;
+    ui_state_depth = 2;
+    lcd_blink_tick_flag.store(1);
+    sys_periodic();
+    EXPECT_EQ(lcd_frame[5 * LCD_WIDTH + 1], 0x40);  // no blinking
+}
