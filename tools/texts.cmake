@@ -2,7 +2,7 @@
 # (the tables declared in data/txt_data.h).
 
 option(K720_TEXTS_ENGLISH_FALLBACK
-  "Use the English texts for a language whose text file is missing" ON)
+  "Use the English texts for a language whose text file is missing" OFF)
 
 add_executable(gen_texts ${CMAKE_CURRENT_LIST_DIR}/gen_texts.cpp)
 
