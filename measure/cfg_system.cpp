@@ -1,0 +1,266 @@
+// System settings group.
+#include "measure/cfg_system.h"
+
+#include <cstring>
+
+#include "services/ee.h"
+#include "services/key.h"
+#include "services/rtc.h"
+#include "services/sys.h"
+
+SystemSettings sys_settings;
+SystemSettings sys_settings_edit;
+uint8_t cfg_clock_set_pending = 0;
+
+namespace {
+
+constexpr uint32_t CFG_PASSWORD_LIMIT = 100000;
+
+void keep(int& status, int s)
+{
+    if (status == 0)
+        status = s;
+}
+
+void blank_name(char* name)
+{
+    std::memset(name, ' ', 9);
+    name[9] = 0;
+}
+
+bool name_char_ok(char c)
+{
+    return c == ' ' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+}
+
+uint8_t read_byte(uint32_t offset, uint8_t fallback, uint8_t max, int& status)
+{
+    uint8_t v = 0;
+    int s = 0;
+    ee_read_u8(offset, v, s);
+    keep(status, s);
+    return (s != 0 || v > max) ? fallback : v;
+}
+
+uint32_t read_password(uint32_t offset, int& status)
+{
+    uint32_t v = 0;
+    int s = 0;
+    ee_read_u32(offset, v, s);
+    keep(status, s);
+    return (s != 0 || v >= CFG_PASSWORD_LIMIT) ? 0 : v;
+}
+
+void write_names(const SystemSettings& set, int& status)
+{
+    int s = 0;
+    ee_write_bytes(EE_SYS_NAMES, set.instrument_name, 20, s);
+    keep(status, s);
+}
+
+}  // namespace
+
+void cfg_system_defaults(int mode, int& status)
+{
+    status = 0;
+    int s = 0;
+    SystemSettings& l = sys_settings;
+    if (mode == 1) {
+        l.admin_password = 0;
+        l.operator_password = 0;
+        ee_write_u32(EE_SYS_ADMIN_PW, 0, s);
+        keep(status, s);
+        ee_write_u32(EE_SYS_OPERATOR_PW, 0, s);
+        keep(status, s);
+        std::memset(l.menu_lock_flags, 0, sizeof l.menu_lock_flags);
+        ee_write_bytes(EE_SYS_MENU_LOCKS, l.menu_lock_flags, 6, s);
+        keep(status, s);
+    }
+    l.lockout_enabled = 1;
+    l.ui_language = 0;
+    l.error_display = 0;
+    l.cal_unlock = 1;
+    l.din_hold_level[0] = l.din_hold_level[1] = 2;
+    blank_name(l.instrument_name[0]);
+    blank_name(l.instrument_name[1]);
+    l.name_column[0] = l.name_column[1] = 60;
+    l.usb_data_output = 0;
+    l.usb_hold_mode = 0;
+    l.usb_output_rate = 10.0f;
+    l.cal_hold_enable = 0;
+    ee_write_u8(EE_SYS_LOCKOUT, l.lockout_enabled, s);
+    keep(status, s);
+    ee_write_u8(EE_SYS_LANGUAGE, l.ui_language, s);
+    keep(status, s);
+    ee_write_u8(EE_SYS_ERROR_DISPLAY, l.error_display, s);
+    keep(status, s);
+    ee_write_u8(EE_SYS_CAL_UNLOCK, l.cal_unlock, s);
+    keep(status, s);
+    ee_write_bytes(EE_SYS_DIN_HOLD, l.din_hold_level, 2, s);
+    keep(status, s);
+    write_names(l, status);
+    ee_write_u8(EE_SYS_USB_DATA, l.usb_data_output, s);
+    keep(status, s);
+    ee_write_u8(EE_SYS_USB_HOLD, l.usb_hold_mode, s);
+    keep(status, s);
+    ee_write_float(EE_SYS_USB_RATE, l.usb_output_rate, s);
+    keep(status, s);
+    bl_set_default(s);
+    keep(status, s);
+    ee_write_u8(EE_SYS_CAL_HOLD, l.cal_hold_enable, s);
+    keep(status, s);
+}
+
+void cfg_system_load(int& status)
+{
+    status = 0;
+    SystemSettings& l = sys_settings;
+    l.admin_password = read_password(EE_SYS_ADMIN_PW, status);
+    l.operator_password = read_password(EE_SYS_OPERATOR_PW, status);
+    l.lockout_enabled = read_byte(EE_SYS_LOCKOUT, 1, 1, status);
+    l.ui_language = read_byte(EE_SYS_LANGUAGE, 0, 7, status);
+    l.error_display = read_byte(EE_SYS_ERROR_DISPLAY, 0, 1, status);
+    int s = 0;
+    uint8_t locks[6];
+    ee_read_bytes(EE_SYS_MENU_LOCKS, locks, 6, s);
+    keep(status, s);
+    for (int i = 0; i < 6; ++i)
+        l.menu_lock_flags[i] = (s != 0 || locks[i] > 1) ? 0 : locks[i];
+    l.cal_unlock = read_byte(EE_SYS_CAL_UNLOCK, 0, 1, status);
+
+    uint8_t levels[2];
+    ee_read_bytes(EE_SYS_DIN_HOLD, levels, 2, s);
+    keep(status, s);
+    for (int i = 0; i < 2; ++i)
+        l.din_hold_level[i] = (s != 0 || levels[i] > 2) ? 2 : levels[i];
+
+    // A one-shot request {input, level} from a service tool, consumed here.
+    uint8_t req[2];
+    ee_read_bytes(EE_SYS_HOLD_REQUEST, req, 2, s);
+    if (s == 0 && req[0] < 2 && req[1] <= 2)
+        l.din_hold_level[req[0]] = req[1];
+    const uint8_t cleared[2] = {0xFF, 0xFF};
+    ee_write_bytes(EE_SYS_HOLD_REQUEST, cleared, 2, s);
+    keep(status, s);
+
+    char names[20];
+    ee_read_bytes(EE_SYS_NAMES, names, 20, s);
+    keep(status, s);
+    for (int n = 0; n < 2; ++n) {
+        if (s != 0) {
+            blank_name(l.instrument_name[n]);
+            continue;
+        }
+        for (int i = 0; i < 9; ++i) {
+            char c = names[n * 10 + i];
+            l.instrument_name[n][i] = name_char_ok(c) ? c : ' ';
+        }
+        l.instrument_name[n][9] = 0;
+    }
+    l.name_column[0] = l.name_column[1] = 60;
+
+    ee_read_u8(EE_SYS_USB_DATA, l.usb_data_output, s);
+    keep(status, s);
+    if (s != 0)
+        l.usb_data_output = 0;
+    l.usb_hold_mode = read_byte(EE_SYS_USB_HOLD, 0, 1, status);
+    float rate = 10.0f;
+    ee_read_float(EE_SYS_USB_RATE, rate, s);
+    keep(status, s);
+    l.usb_output_rate = (s != 0) ? 10.0f : rate;
+
+    bl_load(s);
+    keep(status, s);
+    cfg_load_cal_hold_enable(s);
+    keep(status, s);
+}
+
+void cfg_system_snapshot()
+{
+    sys_settings_edit = sys_settings;
+    sys_settings_edit.backlight_mode = backlight_mode;
+    sys_settings_edit.name_column[0] = sys_settings_edit.name_column[1] = 60;
+}
+
+void cfg_system_commit(int& status)
+{
+    status = 0;
+    int s = 0;
+    SystemSettings& l = sys_settings;
+    const SystemSettings& e = sys_settings_edit;
+    l.admin_password = e.admin_password;
+    ee_write_u32(EE_SYS_ADMIN_PW, l.admin_password, s);
+    keep(status, s);
+    l.operator_password = e.operator_password;
+    ee_write_u32(EE_SYS_OPERATOR_PW, l.operator_password, s);
+    keep(status, s);
+    l.ui_language = e.ui_language;
+    ee_write_u8(EE_SYS_LANGUAGE, l.ui_language, s);
+    keep(status, s);
+    l.lockout_enabled = e.lockout_enabled;
+    ee_write_u8(EE_SYS_LOCKOUT, l.lockout_enabled, s);
+    keep(status, s);
+    l.usb_data_output = e.usb_data_output;
+    ee_write_u8(EE_SYS_USB_DATA, l.usb_data_output, s);
+    keep(status, s);
+    l.usb_hold_mode = e.usb_hold_mode;
+    ee_write_u8(EE_SYS_USB_HOLD, l.usb_hold_mode, s);
+    keep(status, s);
+    l.usb_output_rate = e.usb_output_rate;
+    ee_write_float(EE_SYS_USB_RATE, l.usb_output_rate, s);
+    keep(status, s);
+    std::memcpy(l.din_hold_level, e.din_hold_level, 2);
+    ee_write_bytes(EE_SYS_DIN_HOLD, l.din_hold_level, 2, s);
+    keep(status, s);
+    l.cal_unlock = e.cal_unlock;
+    ee_write_u8(EE_SYS_CAL_UNLOCK, l.cal_unlock, s);
+    keep(status, s);
+    l.error_display = e.error_display;
+    ee_write_u8(EE_SYS_ERROR_DISPLAY, l.error_display, s);
+    keep(status, s);
+    std::memcpy(l.instrument_name, e.instrument_name, sizeof l.instrument_name);
+    l.name_column[0] = l.name_column[1] = 60;
+    write_names(l, status);
+    std::memcpy(l.menu_lock_flags, e.menu_lock_flags, 6);
+    ee_write_bytes(EE_SYS_MENU_LOCKS, l.menu_lock_flags, 6, s);
+    keep(status, s);
+    backlight_mode = e.backlight_mode;
+    bl_store(s);
+    keep(status, s);
+    l.cal_hold_enable = e.cal_hold_enable;
+    cfg_save_cal_hold_enable(&l.cal_hold_enable, s);
+    keep(status, s);
+    if (cfg_clock_set_pending) {
+        rtc_set(clock_edit);
+        cfg_clock_set_pending = 0;
+    }
+}
+
+uint8_t cfg_language()
+{
+    return sys_settings.ui_language <= 7 ? sys_settings.ui_language : 0;
+}
+
+void cfg_save_cal_hold_enable(const uint8_t* value, int& status)
+{
+    ee_write_u8(EE_SYS_CAL_HOLD, *value, status);
+}
+
+void cfg_load_cal_hold_enable(int& status)
+{
+    uint8_t v = 0;
+    ee_read_u8(EE_SYS_CAL_HOLD, v, status);
+    // The stored byte is repaired only for its range, as the option allows.
+    sys_settings.cal_hold_enable = (v > 1) ? 0 : v;
+}
+
+int cfg_din_hold_request(uint8_t active_channel)
+{
+    int request = 0;
+    for (uint8_t i = 0; i < 2; ++i) {
+        uint8_t level = sys_settings.din_hold_level[i];
+        if (level != 2 && dio_read_input(PortDesc{i, 0}) == level && i == active_channel)
+            request += i + 1;
+    }
+    return request;
+}
