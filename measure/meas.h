@@ -7,7 +7,6 @@
 
 #include "services/types.h"
 
-constexpr uint8_t PARAM_NONE = 75;
 
 // Status of a quantity this firmware cannot evaluate: value 0, invalid.
 constexpr int MEAS_NOT_AVAILABLE = MS_HIGH;

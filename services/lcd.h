@@ -3,11 +3,12 @@
 #pragma once
 #include <cstdint>
 
+#include "services/types.h"
+
 constexpr int LCD_WIDTH = 145;
 constexpr int LCD_PAGES = 14;       // page 13 exists but is never shown
 constexpr int LCD_SHOWN_PAGES = 13;
 constexpr int LCD_HEIGHT = 104;
-constexpr uint8_t PARAM_NONE = 75;
 
 extern uint8_t lcd_frame[LCD_PAGES * LCD_WIDTH];
 extern uint8_t lcd_warn_icons;     // bit 0 channel A, bit 1 channel B

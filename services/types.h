@@ -24,6 +24,9 @@ struct Complex {
     float im;
 };
 
+// ParamCode of a measurement line that shows nothing.
+constexpr uint8_t PARAM_NONE = 75;
+
 // Event codes are 32-bit; 0xFF means none.
 using EventCode = uint32_t;
 constexpr EventCode EV_NONE = 0xFF;

@@ -1,0 +1,268 @@
+// Channel and display configuration record: defaults, load with range repair
+// and saves.
+#include "ui/chcfg.h"
+
+#include <cstring>
+
+#include "measure/acq.h"
+#include "services/ee.h"
+#include "services/lcd.h"
+
+ChannelConfig channel_cfg;
+uint32_t sensor_model_id[2];
+std::atomic<uint8_t> chcfg_host_type[2];
+std::atomic<uint32_t> chcfg_host_model[2];
+
+namespace {
+
+constexpr uint8_t CHCFG_MULTIPLIER_MAX = 11;
+constexpr uint8_t CHCFG_RESOLUTION_MAX = 4;
+
+// The line setup of an inductive conductivity cell on channel A, then the
+// ten bytes at 1308..1317.
+const uint8_t chcfg_display_defaults[30] = {
+    0, 0, 0, 0,        // line channels
+    1, 12, 75, 75,     // ParamCodes: conductivity, temperature, none, none
+    3, 10, 10, 10,     // multipliers: Milli for line a
+    0, 1, 2, 3,        // slots
+    1, 1, 3, 3,        // resolutions
+    8, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+};
+
+bool chcfg_param_unusable(uint8_t p)
+{
+    return p > PARAM_NONE || p == 32 || p == 36 || p == 45 || p == 60 || p == 66;
+}
+
+// Keeps the first failing status of a series of writes, so a save reports
+// any write that failed, not only the last one.
+void chcfg_keep(int& status, int s)
+{
+    if (status == 0)
+        status = s;
+}
+
+void chcfg_write(uint32_t offset, const void* data, uint32_t length, int& status)
+{
+    int s = 0;
+    ee_write_bytes(offset, data, length, s);
+    chcfg_keep(status, s);
+}
+
+void chcfg_put_u32(uint8_t* b, uint32_t v)
+{
+    b[0] = static_cast<uint8_t>(v);
+    b[1] = static_cast<uint8_t>(v >> 8);
+    b[2] = static_cast<uint8_t>(v >> 16);
+    b[3] = static_cast<uint8_t>(v >> 24);
+}
+
+uint32_t chcfg_get_u32(const uint8_t* b)
+{
+    return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+}
+
+bool chcfg_channel_ok(uint8_t channel)
+{
+    return channel < 2;
+}
+
+}  // namespace
+
+void chcfg_defaults(int mode, int& status)
+{
+    status = 0;
+    int channels = (mode != 0) ? 2 : 1;
+    for (int ch = 0; ch < channels; ++ch) {
+        channel_cfg.sensor_type[ch] = (ch == 0) ? SENSOR_COND_IND : 0;
+        sensor_model_id[ch] = (ch == 0) ? CHCFG_MODEL_A_DEFAULT : CHCFG_MODEL_B_DEFAULT;
+        uint8_t c = static_cast<uint8_t>(ch);
+        int s = 0;
+        chcfg_save_type(c, s);
+        chcfg_keep(status, s);
+        chcfg_save_model(c, s);
+        chcfg_keep(status, s);
+        channel_cfg.sensor_serial[ch] = 0;
+        channel_cfg.sensor_initialised[ch] = 0;
+        chcfg_save_serial(c, s);
+        chcfg_keep(status, s);
+        chcfg_save_initialised(c, s);
+        chcfg_keep(status, s);
+    }
+    channel_cfg.sensor_flags[0] = 1;
+    channel_cfg.sensor_flags[1] = 1;
+    chcfg_write(EE_CHCFG_FLAGS, channel_cfg.sensor_flags, 2, status);
+    chcfg_write(EE_CHCFG_DISPLAY, chcfg_display_defaults, sizeof chcfg_display_defaults, status);
+    channel_cfg.active_channel = 0;
+    int s = 0;
+    chcfg_save_active_channel(s);
+    chcfg_keep(status, s);
+    chcfg_publish();
+}
+
+void chcfg_load(int& status)
+{
+    status = 0;
+    int s = 0;
+    uint8_t setup[CHCFG_SETUP_BYTES];
+    std::memset(setup, 0xFF, sizeof setup);
+    ee_read_bytes(EE_CHCFG_DISPLAY, setup, CHCFG_SETUP_BYTES, s);
+    DisplayConfig& d = channel_cfg.display_cfg;
+    for (int i = 0; i < LINE_COUNT; ++i) {
+        d.line_channel[i] = setup[i];
+        d.line_param[i] = setup[4 + i];
+        d.line_multiplier[i] = setup[8 + i];
+        d.line_slot[i] = setup[12 + i];
+        d.line_resolution[i] = setup[16 + i];
+        if (chcfg_param_unusable(d.line_param[i]))
+            d.line_param[i] = PARAM_NONE;
+        if (d.line_channel[i] > 1)
+            d.line_channel[i] = 0;
+        // The slot indexes the measurement slots: line i is slot i.
+        if (d.line_slot[i] >= LINE_COUNT)
+            d.line_slot[i] = static_cast<uint8_t>(i);
+        if (d.line_multiplier[i] > CHCFG_MULTIPLIER_MAX)
+            d.line_multiplier[i] = chcfg_display_defaults[8 + i];
+        if (d.line_resolution[i] > CHCFG_RESOLUTION_MAX)
+            d.line_resolution[i] = chcfg_display_defaults[16 + i];
+        acq_configure_slot(static_cast<uint8_t>(i), d.line_channel[i], d.line_param[i]);
+    }
+    chcfg_keep(status, s);
+
+    channel_cfg.display_cfg_edit = d;
+    for (int i = 0; i < LINE_COUNT; ++i) {
+        channel_cfg.display_cfg_edit.line_value[i] = 0.0f;
+        channel_cfg.display_cfg_edit.line_status[i] = 3;
+    }
+
+    ee_read_bytes(EE_CHCFG_LINE_PAGES, channel_cfg.line_pages, 8, s);
+    chcfg_keep(status, s);
+
+    uint8_t types[2] = {0xFF, 0xFF};
+    ee_read_bytes(EE_CHCFG_TYPE, types, 2, s);
+    chcfg_keep(status, s);
+    if (s != 0) {
+        channel_cfg.sensor_type[0] = SENSOR_COND_IND;
+        channel_cfg.sensor_type[1] = 0;
+    } else {
+        channel_cfg.sensor_type[0] = types[0] > 14 ? SENSOR_COND_IND : types[0];
+        // Channel B's type out of range is treated as a read error.
+        channel_cfg.sensor_type[1] = types[1] > 14 ? 0 : types[1];
+    }
+
+    uint8_t flags[2] = {1, 1};
+    ee_read_bytes(EE_CHCFG_FLAGS, flags, 2, s);
+    chcfg_keep(status, s);
+    for (int ch = 0; ch < 2; ++ch)
+        channel_cfg.sensor_flags[ch] = (s != 0 || flags[ch] > 1) ? 1 : flags[ch];
+
+    uint8_t models[8];
+    ee_read_bytes(EE_CHCFG_MODEL, models, 8, s);
+    chcfg_keep(status, s);
+    if (s != 0) {
+        sensor_model_id[0] = CHCFG_MODEL_A_DEFAULT;
+        sensor_model_id[1] = CHCFG_MODEL_B_DEFAULT;
+    } else {
+        sensor_model_id[0] = chcfg_get_u32(models);
+        sensor_model_id[1] = chcfg_get_u32(models + 4);
+    }
+
+    uint8_t serials[8];
+    ee_read_bytes(EE_CHCFG_SERIAL, serials, 8, s);
+    if (s == 0) {
+        channel_cfg.sensor_serial[0] = chcfg_get_u32(serials);
+        channel_cfg.sensor_serial[1] = chcfg_get_u32(serials + 4);
+    }
+    chcfg_keep(status, s);
+    ee_read_bytes(EE_CHCFG_INITIALISED, channel_cfg.sensor_initialised, 2, s);
+    chcfg_keep(status, s);
+
+    uint8_t active = 0;
+    ee_read_bytes(EE_CHCFG_ACTIVE, &active, 1, s);
+    chcfg_keep(status, s);
+    channel_cfg.active_channel = (s != 0 || active > 1) ? 0 : active;
+    chcfg_publish();
+}
+
+void chcfg_save_type(uint8_t channel, int& status)
+{
+    status = 0;
+    if (chcfg_channel_ok(channel))
+        ee_write_bytes(EE_CHCFG_TYPE + channel, &channel_cfg.sensor_type[channel], 1, status);
+}
+
+void chcfg_save_flag(uint8_t channel, int& status)
+{
+    status = 0;
+    if (chcfg_channel_ok(channel))
+        ee_write_bytes(EE_CHCFG_FLAGS + channel, &channel_cfg.sensor_flags[channel], 1, status);
+}
+
+void chcfg_save_model(uint8_t channel, int& status)
+{
+    status = 0;
+    if (!chcfg_channel_ok(channel))
+        return;
+    uint8_t b[4];
+    chcfg_put_u32(b, sensor_model_id[channel]);
+    ee_write_bytes(EE_CHCFG_MODEL + 4u * channel, b, 4, status);
+}
+
+void chcfg_save_serial(uint8_t channel, int& status)
+{
+    status = 0;
+    if (!chcfg_channel_ok(channel))
+        return;
+    uint8_t b[4];
+    chcfg_put_u32(b, channel_cfg.sensor_serial[channel]);
+    ee_write_bytes(EE_CHCFG_SERIAL + 4u * channel, b, 4, status);
+}
+
+void chcfg_save_initialised(uint8_t channel, int& status)
+{
+    status = 0;
+    if (chcfg_channel_ok(channel))
+        ee_write_bytes(EE_CHCFG_INITIALISED + channel, &channel_cfg.sensor_initialised[channel], 1, status);
+}
+
+void chcfg_save_active_channel(int& status)
+{
+    ee_write_bytes(EE_CHCFG_ACTIVE, &channel_cfg.active_channel, 1, status);
+}
+
+void chcfg_save_all(int& status)
+{
+    status = 0;
+    int s = 0;
+    chcfg_save_active_channel(s);
+    chcfg_keep(status, s);
+    const DisplayConfig& d = channel_cfg.display_cfg;
+    uint8_t setup[CHCFG_SETUP_BYTES];
+    std::memcpy(setup, d.line_channel, 4);
+    std::memcpy(setup + 4, d.line_param, 4);
+    std::memcpy(setup + 8, d.line_multiplier, 4);
+    std::memcpy(setup + 12, d.line_slot, 4);
+    std::memcpy(setup + 16, d.line_resolution, 4);
+    chcfg_write(EE_CHCFG_DISPLAY, setup, CHCFG_SETUP_BYTES, status);
+    chcfg_write(EE_CHCFG_LINE_PAGES, channel_cfg.line_pages, 8, status);
+    uint8_t ch = channel_cfg.active_channel;
+    if (chcfg_channel_ok(ch)) {
+        chcfg_save_type(ch, s);
+        chcfg_keep(status, s);
+        chcfg_save_flag(ch, s);
+        chcfg_keep(status, s);
+        chcfg_save_model(ch, s);
+        chcfg_keep(status, s);
+        chcfg_save_serial(ch, s);
+        chcfg_keep(status, s);
+    }
+    chcfg_publish();
+}
+
+void chcfg_publish()
+{
+    for (int ch = 0; ch < 2; ++ch) {
+        chcfg_host_type[ch].store(channel_cfg.sensor_type[ch]);
+        chcfg_host_model[ch].store(sensor_model_id[ch]);
+    }
+}

@@ -1,0 +1,436 @@
+// Measurement screen and autorange.
+#include "ui/mdsp.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "measure/cfg_system.h"
+#include "measure/cond_settings.h"
+#include "services/fmt.h"
+#include "services/lcd.h"
+#include "services/lcd_text.h"
+#include "services/mth.h"
+#include "services/types.h"
+
+namespace {
+
+constexpr int MDSP_NAME_COLUMN = 60;
+constexpr int MDSP_UNIT_X = 108;
+constexpr uint8_t MDSP_MARK_OVER = 65;
+constexpr uint8_t MDSP_MARK_UNDER = 192;
+
+// Text rows of the lines: the letter row of lines a, b; the rows of c, d.
+const int mdsp_letter_row[2] = {1, 5};
+const int mdsp_unit_page[2] = {2, 6};
+const int mdsp_small_row[2] = {11, 12};
+
+const char* const mdsp_prefix_letter[6] = {"M", "K", " ", "m", "{", "n"};
+const char* const mdsp_conc_prefix[4] = {"ppk", "ppm", "ppb", "ppt"};
+
+// Resolution limits: rounding, upper and lower limit per decimals 0..3.
+const float mdsp_round[4] = {0.52f, 0.052f, 0.0052f, 0.00052f};
+const float mdsp_upper[4] = {10000.0f, 1000.0f, 100.0f, 10.0f};
+const float mdsp_lower[4] = {-10000.0f, -1000.0f, -100.0f, -10.0f};
+
+float mdsp_margin(int flag)
+{
+    return flag ? 0.05f : 0.5f;
+}
+
+// Scale and prefix of the multipliers 1..5 (Nano, Micro, Milli, Mega, Kilo).
+float mdsp_scale(uint8_t m)
+{
+    switch (m) {
+    case 1: return 1e9f;
+    case 2: return 1e6f;
+    case 3: return 1e3f;
+    case 4: return 1e-6f;
+    case 5: return 1e-3f;
+    default: return 1.0f;
+    }
+}
+
+uint8_t mdsp_prefix_of(uint8_t m)
+{
+    static const uint8_t p[6] = {0, 5, 4, 3, 0, 1};
+    return m <= 5 ? p[m] : m;
+}
+
+// Concentration scale of the multipliers 6..9 (ppk, ppm, ppb, ppt).
+float mdsp_conc_scale(uint8_t m)
+{
+    switch (m) {
+    case 6: return 0.001f;
+    case 7: return 1.0f;
+    case 8: return 1000.0f;
+    case 9: return 1e6f;
+    default: return 1.0f;
+    }
+}
+
+bool mdsp_in(uint8_t q, std::initializer_list<uint8_t> codes)
+{
+    for (uint8_t c : codes)
+        if (q == c)
+            return true;
+    return false;
+}
+
+bool mdsp_prefix_unit(uint8_t q)
+{
+    return q <= 3 || mdsp_in(q, {15, 19, 20, 28, 29, 30, 31, 34, 39});
+}
+
+bool mdsp_conc_unit(uint8_t q)
+{
+    return mdsp_in(q, {4, 5, 21, 22, 23, 27, 40});
+}
+
+bool mdsp_no_unit(uint8_t q)
+{
+    return q == 32 || q == 36 || (q >= 44 && q <= 55) || q == 60 || q == 66 || (q >= 68 && q <= 74);
+}
+
+bool mdsp_plain_value(uint8_t q)
+{
+    return (q >= 6 && q <= 14) || (q >= 16 && q <= 18) || (q >= 24 && q <= 26) || q == 33 || q == 35 ||
+           q == 37 || q == 38 || (q >= 41 && q <= 43) || (q >= 56 && q <= 59) || (q >= 61 && q <= 65) ||
+           q == 67;
+}
+
+uint8_t mdsp_language()
+{
+    return cfg_language();
+}
+
+// Temperature compensation of the line's slot is on.
+bool mdsp_line_comp_enabled(int line)
+{
+    return cond_comp_mode(static_cast<uint8_t>(line)) != 0;
+}
+
+void mdsp_channel_mark(int row, uint8_t ch, uint8_t q)
+{
+    if (ch > 1 || q == PARAM_NONE)
+        lcd_draw_text(row, 0, " ");
+    else
+        lcd_draw_ui_text(row, 0, 60, ch, mdsp_language());
+}
+
+// Over- or under-range marks of a line.
+void mdsp_draw_range_mark(int line, bool over, uint8_t ch, uint8_t q, uint8_t multiplier, uint8_t p)
+{
+    if (line < 2) {
+        lcd_clear_big_band(line);
+        lcd_draw_big_dashes(line, over ? MDSP_MARK_OVER : MDSP_MARK_UNDER);
+    } else {
+        int row = mdsp_small_row[line - 2];
+        mdsp_channel_mark(row, ch, q);
+        lcd_draw_text(row, 6, " ");
+        lcd_fill_rect(row, MDSP_NAME_COLUMN + 6, LCD_WIDTH - 1 - (MDSP_NAME_COLUMN + 6), 1, 0);
+        lcd_draw_text(row, MDSP_NAME_COLUMN + 12, over ? "*****" : "_____");
+    }
+    mdsp_draw_line_unit(q, multiplier, p, line, 1);
+}
+
+}  // namespace
+
+const char* const param_names[PARAM_CODES] = {
+    "^-cm",   "S/cm",   "S/cm",   "S/m",    "TDS",    "TDS",    "%",      "%HCl",   // 0-7
+    "%NaOH",  "%H2SO4", "pH CAL", "ppmCO2", "@C",     "@F",     "pH",     "V",      // 8-15
+    "V",      "nA",     "nA",     "g/LO2",  "g/LO2",  "O2",     "O2",     "O2",     // 16-23
+    "%air",   "%air",   "%air",   "O2",     "g/LO2",  "V",      "V",      "V",      // 24-31
+    "",       "%H3PO4", "V ORP",  "%HNO3",  "",       "%",      "%",      "g/LO2",  // 32-39
+    "O2",     "mbar",   "%",      "%",      "",       "",       "",       "",       // 40-47
+    "",       "",       "",       "",       "",       "",       "",       "",       // 48-55
+    "%NaCl",  "%HCl",   "%H2SO4", "%H2SO4", "",       "%NaOH",  "%HNO3",  "d RVW",  // 56-63
+    "d PZK",  "d UHB",  "",       "",       "A",      "",       "",       "",       // 64-71
+    "",       "",       "",       " ",                                                 // 72-75
+};
+
+float mdsp_autorange_small(float value, uint8_t& prefix, int flag)
+{
+    float m = mdsp_margin(flag);
+    float v = value < 0 ? 0.0f : value;
+    if (v + m * 1e-9f < 1e-6f) {
+        prefix = 5;
+        return value * 1e9f;
+    }
+    if (v + m * 1e-6f < 0.001f) {
+        prefix = 4;
+        return value * 1e6f;
+    }
+    if (v + m * 0.001f < 1.0f) {
+        prefix = 3;
+        return value * 1e3f;
+    }
+    prefix = 2;
+    return value;
+}
+
+float mdsp_autorange_milli(float value, uint8_t& prefix, int flag)
+{
+    float m = mdsp_margin(flag);
+    float v = value < 0 ? 0.0f : value;
+    if (v + m * 0.001f < 1.0f) {
+        prefix = 4;
+        return value * 1000.0f;
+    }
+    prefix = 3;
+    return value;
+}
+
+float mdsp_autorange_large(float value, uint8_t& prefix, int flag, int kind)
+{
+    float m = (kind == 6) ? 0.005f : mdsp_margin(flag);
+    float v = value < 0 ? 0.0f : value;
+    if (v + m < 1000.0f) {
+        prefix = 2;
+        return value;
+    }
+    if (v + m * 1000.0f < 1e6f) {
+        prefix = 1;
+        return value * 0.001f;
+    }
+    prefix = 0;
+    return value * 1e-6f;
+}
+
+float mdsp_autorange_conc(float value, uint8_t& prefix, int flag)
+{
+    float m = mdsp_margin(flag);
+    if (mth_is_zero(value)) {
+        prefix = 8;
+        return 0.0f;
+    }
+    float v = value < 0 ? 0.0f : value;
+    if (v + m * 0.001f < 1.0f) {
+        prefix = 8;
+        return value * 1000.0f;
+    }
+    if (v + m < 1000.0f) {
+        prefix = 7;
+        return value;
+    }
+    prefix = 6;
+    return value * 0.001f;
+}
+
+float mdsp_autorange_conc_fine(float value, uint8_t& prefix, int flag)
+{
+    float m = mdsp_margin(flag);
+    if (mth_is_zero(value)) {
+        prefix = 8;
+        return 0.0f;
+    }
+    float v = value < 0 ? 0.0f : value;
+    if (v + m * 1e-6f < 0.001f) {
+        prefix = 9;
+        return value * 1e6f;
+    }
+    if (v + m * 0.001f < 1.0f) {
+        prefix = 8;
+        return value * 1000.0f;
+    }
+    prefix = 7;
+    return value;
+}
+
+float mdsp_autorange_signed_milli(float value, uint8_t& prefix, int flag)
+{
+    float m = mdsp_margin(flag);
+    if (std::fabs(value) + m * 0.001f < 1.0f) {
+        prefix = 3;
+        return value * 1000.0f;
+    }
+    prefix = 2;
+    return value;
+}
+
+namespace {
+
+// Steps from nano (index 5) up to mega (index 0), on the magnitude.
+float mdsp_signed_steps(float value, uint8_t& prefix, float m, int first)
+{
+    static const float limit[6] = {0.0f, 1e6f, 1000.0f, 1.0f, 0.001f, 1e-6f};
+    static const float step[6] = {0.0f, 1000.0f, 1.0f, 0.001f, 1e-6f, 1e-9f};
+    static const float scale[6] = {1e-6f, 1e-3f, 1.0f, 1e3f, 1e6f, 1e9f};
+    float a = std::fabs(value);
+    for (int i = first; i >= 1; --i) {
+        if (a + m * step[i] < limit[i]) {
+            prefix = static_cast<uint8_t>(i);
+            return value * scale[i];
+        }
+    }
+    prefix = 0;
+    return value * scale[0];
+}
+
+}  // namespace
+
+float mdsp_autorange_signed_full(float value, uint8_t& prefix, int flag)
+{
+    return mdsp_signed_steps(value, prefix, mdsp_margin(flag), 5);
+}
+
+float mdsp_autorange_signed_kind(float value, uint8_t& prefix, int flag, int kind)
+{
+    float m = (kind == 5) ? mdsp_margin(flag) : (kind == 6) ? 0.005f : 0.0005f;
+    if (mth_is_zero(value)) {
+        prefix = 2;
+        return value;
+    }
+    return mdsp_signed_steps(value, prefix, m, 4);
+}
+
+void mdsp_draw_line_unit(uint8_t q, uint8_t multiplier, uint8_t p, int line, int mark)
+{
+    int row, x;
+    if (line < 2) {
+        row = mdsp_unit_page[line];
+        x = MDSP_UNIT_X;
+        lcd_clear_rect(row, 109, 36);
+    } else if (line < 4) {
+        row = mdsp_small_row[line - 2];
+        x = MDSP_NAME_COLUMN + 48;
+        lcd_clear_rect(row, x, 36);
+    } else {
+        return;
+    }
+    if (q > PARAM_NONE)
+        return;
+    char name[12];
+    std::strncpy(name, param_names[q], sizeof name - 2);
+    name[sizeof name - 2] = 0;
+    if (q <= 3 && !mdsp_line_comp_enabled(line))
+        std::strcat(name, "U");  // uncompensated
+
+    if (mdsp_prefix_unit(q)) {
+        lcd_draw_text(row, x + 6, name);
+        bool skip = (mark == 0 && p == 11) || (mark == 1 && (multiplier == 0 || multiplier == 11));
+        if (!skip)
+            lcd_draw_text(row, x, mdsp_prefix_letter[p > 5 ? 5 : p]);
+    } else if (mdsp_conc_unit(q)) {
+        int i = (p >= 6 && p <= 9) ? p - 6 : 1;
+        lcd_draw_text(row, x, mdsp_conc_prefix[i]);
+        lcd_draw_text(row, x + 18, name);
+    } else if (q == 67) {
+        lcd_draw_text(row, x, "%Conc.");
+    } else if (mdsp_no_unit(q)) {
+        // these codes show no unit
+    } else {
+        lcd_draw_text(row, x, name);
+    }
+}
+
+int mdsp_line_decimals(float v, uint8_t resolution, uint8_t q)
+{
+    if (resolution >= 4) {
+        if (v + 0.052f >= 1000.0f || v - 0.052f <= -1000.0f)
+            return 0;
+        int d = fmt_decimals_for_width(std::fabs(v), 3);
+        if (q == 14 && d > 2)
+            d = 2;
+        return d;
+    }
+    int d = resolution;
+    while (d > 0 && (v + mdsp_round[d] >= mdsp_upper[d] || v - mdsp_round[d] <= mdsp_lower[d]))
+        d -= 1;
+    return d;
+}
+
+void mdsp_main_refresh(const DisplayConfig& rec, uint8_t mode, bool pending)
+{
+    // Monitoring lines of a digital sensor are not shown by this firmware.
+    int s = 0;
+
+    if (mode != 0) {
+        if (sys_settings.name_column[0] != 0 && !(s & 2))
+            lcd_draw_text(11, 12, sys_settings.instrument_name[0]);
+        if (mode == 1 && !pending && s < 2 && sys_settings.name_column[1] != 0)
+            lcd_draw_text(12, 12, sys_settings.instrument_name[1]);
+    }
+
+    float v = 0.0f;
+    for (int i = 0; i < LINE_COUNT; ++i) {
+        uint8_t slot = rec.line_slot[i] < LINE_COUNT ? rec.line_slot[i] : static_cast<uint8_t>(i);
+        uint8_t ch = rec.line_channel[slot];
+        uint8_t q = rec.line_param[slot];
+        uint8_t m = rec.line_multiplier[slot];
+        uint8_t res = rec.line_resolution[slot];
+        float value = rec.line_value[slot];
+        int32_t status = rec.line_status[slot];
+        int cls = fmt_float_class(value);
+        bool small = i >= 2;
+        if (small && mode == 0)
+            break;
+        bool draw_small = small && !(i == 3 && (pending || mode == 2 || s >= 2)) && !(i == 2 && (s & 2));
+
+        if (!small)
+            mdsp_channel_mark(mdsp_letter_row[i], ch, q);
+
+        uint8_t p = (m == 0 || m > 5) ? m : mdsp_prefix_of(m);
+
+        bool over = status == 3 || cls == FC_PINF;
+        bool under = !over && (status == 4 || cls == FC_NINF);
+        if (!over && !under) {
+            if (q == 0) {
+                v = (m == 0) ? mdsp_autorange_large(value, p, res, 5) : (m == 11) ? value : value * mdsp_scale(m);
+            } else if (q <= 3) {
+                v = (m == 0) ? mdsp_autorange_small(value, p, res) : (m == 11) ? value : value * mdsp_scale(m);
+            } else if (mdsp_conc_unit(q)) {
+                if (m == 0)
+                    v = (q == 4 || q == 5) ? mdsp_autorange_conc(value, p, res)
+                                           : mdsp_autorange_conc_fine(value, p, res);
+                else
+                    v = value * mdsp_conc_scale(m);
+            } else if (q == 15 || q == 34) {
+                if (m == 11) {
+                    v = value;
+                } else {
+                    v = value * mdsp_scale(m);
+                    p = 3;
+                }
+            } else if (q == 19 || q == 20 || q == 28 || q == 39) {
+                v = (m == 0) ? mdsp_autorange_milli(value, p, res) : value * mdsp_scale(m) * 0.001f;
+            } else if (q >= 29 && q <= 31) {
+                v = mdsp_autorange_signed_full(value, p, res);
+            } else if (q == PARAM_NONE) {
+                v = 0.0f;
+            } else if (mdsp_plain_value(q)) {
+                v = value;
+            }
+            // Any other code shows the value of the line before it.
+            if (v + 0.52f >= 10000.0f)
+                over = true;
+            else if (v - 0.52f <= -10000.0f || std::isnan(v))
+                under = true;
+        }
+
+        if (over || under) {
+            if (!small || draw_small)
+                mdsp_draw_range_mark(i, over, ch, q, m, p);
+            continue;
+        }
+
+        int decimals = mdsp_line_decimals(v, res, q);
+        if (!small) {
+            lcd_draw_big_value(v, decimals, q, i);
+            mdsp_draw_line_unit(q, 0, p, i, 0);
+        } else if (draw_small) {
+            int row = mdsp_small_row[i - 2];
+            mdsp_channel_mark(row, ch, q);
+            lcd_draw_text(row, 6, " ");
+            lcd_fill_rect(row, MDSP_NAME_COLUMN + 6, LCD_WIDTH - 1 - (MDSP_NAME_COLUMN + 6), 1, 0);
+            if (q != PARAM_NONE) {
+                lcd_draw_number(row, MDSP_NAME_COLUMN + 12, v, 255, decimals, 0);
+                mdsp_draw_line_unit(q, 0, p, i, 0);
+            }
+        }
+    }
+}
+
+void mdsp_main_refresh_live(uint8_t mode, bool pending)
+{
+    mdsp_main_refresh(channel_cfg.display_cfg, mode, pending);
+}
