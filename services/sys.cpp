@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+#include "measure/acq.h"
+#include "measure/cfg.h"
+#include "measure/svc.h"
 #include "services/ee.h"
 #include "services/evq.h"
 #include "services/key.h"
@@ -12,7 +15,9 @@
 #include "services/mth.h"
 #include "services/rtc.h"
 #include "services/tmr.h"
+#include "ui/chcfg.h"
 #include "ui/ui.h"
+#include "ui/ui_events.h"
 
 uint8_t clock_unset = 0;
 DateTime clock_edit{};
@@ -22,13 +27,6 @@ uint8_t sys_wait_dots = 0;
 uint8_t cal_diag_type_changed[2] = {0, 0};
 
 namespace {
-
-constexpr EventCode EV_TICK = 0x0A;
-constexpr EventCode EV_HOME = 0x0B;
-constexpr EventCode EV_CAL_TICK = 0x0C;
-constexpr EventCode EV_VERIFY_TICK = 0x11;
-constexpr EventCode EV_WAIT_DONE = 0x36;
-constexpr EventCode EV_SET_CLOCK_AT_START = 0x500005;
 
 void sys_draw_centred(int row, const char* text)
 {
@@ -71,6 +69,7 @@ void sys_init()
 {
     lcd_backlight_on.store(1);
     ee_open_or_create();
+    acq_init();
     lcd_init();
     tmr_init();
 
@@ -78,17 +77,21 @@ void sys_init()
     sys_busy_wait();
 
     int s1 = 0;
+    svc_load_all(s1);
 
     key_init();
     evq_reset();
 
     int s2 = 0;
+    cfg_load_all(s2);
 
     if (s1 != 0 || s2 != 0) {
         lcd_fill_rect(12, 0, LCD_WIDTH, 1, 0);  // no version text left behind
         lcd_draw_text(12, 0, "EEPROM Error!");
         sys_busy_wait();
     }
+
+    svc_cal_select(2, 0);
 
     ui_state_depth = 0;
     lcd_blink_tick_flag.store(0);
@@ -129,6 +132,7 @@ void sys_post_init()
 void sys_main_pass()
 {
     tmr_run_deferred(TMR_100MS, TMR_100MS);
+    acq_task();
 
     bl_apply_mode();
 
@@ -152,7 +156,19 @@ void sys_main_pass()
         }
     }
 
+    // One event per pass through the state machine; its result is handled
+    // in a later pass.
+    if (evq_pending()) {
+        EventCode event = evq_pop();
+        if (ui_event_filter(event)) {
+            int32_t result = ui_dispatch(ui_top_state(), event);
+            if (result != -1 && result != static_cast<int32_t>(EV_NONE))
+                evq_post(static_cast<EventCode>(result));
+        }
+    }
+
     sys_periodic();
+    chcfg_publish();
 }
 
 void sys_periodic()

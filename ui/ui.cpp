@@ -1,11 +1,590 @@
-// UI state machine: the screen stack.
+// UI state machine: the screen stack, dispatch of one event through the
+// stack rules to a screen's enter or key function, the screens defined here
+// and the once-a-second tick block.
 #include "ui/ui.h"
+
+#include <cstring>
+
+#include "measure/acq.h"
+#include "measure/cfg.h"
+#include "measure/cfg_system.h"
+#include "services/afe.h"
+#include "services/key.h"
+#include "services/lcd.h"
+#include "services/lcd_text.h"
+#include "services/sys.h"
+#include "services/tmr.h"
+#include "ui/chcfg.h"
+#include "ui/mdsp.h"
+#include "ui/ui_events.h"
+#include "ui/ui_link.h"
+#include "ui/ui_rule.h"
 
 uint8_t ui_state_stack[UI_STACK_SIZE];
 uint8_t ui_state_depth = 0;
 uint8_t ui_key_mode = 0;
 uint8_t ui_busy = 0;
 uint8_t ui_busy_passes = 0;
+uint32_t ui_page_code = 0;
+uint32_t ui_menu_origin = 0;
+uint8_t ui_reinstall_drawn = 0;
+uint8_t ui_last_msg_language = 0;
+uint8_t ui_caledit_channel = 0;
+
+const ScreenEntry ui_screen_entries[UI_SCREEN_ENTRIES] = {
+    {EN_MAIN, ST_MAIN},
+    {EN_CAL_MENU, ST_CAL_MENU},
+    {EN_MENU_TREE, ST_MENU_TREE},
+    {EN_INFO_TREE, ST_INFO_TREE},
+    {EN_CAL_POINT, ST_CAL_POINT},
+    {EN_SAVE_CAL, ST_SAVE_CAL},
+    {EN_LINE_SETUP, ST_LINE_SETUP},
+    {EN_OPTION, ST_OPTION},
+    {EN_PARAM_PAGE, ST_PARAM_PAGE},
+    {EN_CAL_NOT_DONE, ST_CAL_NOT_DONE},
+    {EN_CAL_RESULT, ST_CAL_RESULT},
+    {EN_SAVE_CHANGES, ST_SAVE_CHANGES},
+    {EN_TEMP_SOURCE, ST_TEMP_SOURCE},
+    {EN_VERIFY_CAL, ST_VERIFY_CAL},
+    {EN_DISPLAY_TEST, ST_DISPLAY_TEST},
+    {EN_MEMORY_TEST, ST_MEMORY_TEST},
+    {EN_KEYPAD_TEST, ST_KEYPAD_TEST},
+    {EN_USB_PROMPT, ST_USB_PROMPT},
+    {EN_DIGITAL_INPUT, ST_DIGITAL_INPUT},
+    {EN_LOCKOUT, ST_LOCKOUT},
+    {EN_CAL_EDIT, ST_CAL_EDIT},
+    {EN_REVISION, ST_REVISION},
+    {EN_COMP_COEFF, ST_COMP_COEFF},
+    {EN_AOUT_HOLD, ST_AOUT_HOLD},
+    {EN_MESSAGES, ST_MESSAGES},
+    {EN_READ_RELAYS, ST_READ_RELAYS},
+    {EN_READ_AOUTS, ST_READ_AOUTS},
+    {EN_METER_CAL_FACTORS, ST_METER_CAL_FACTORS},
+    {EN_PH_GLASS_RES, ST_PH_GLASS_RES},
+    {EN_PH_REF_RES, ST_PH_REF_RES},
+    {EN_CAL_DATA, ST_CAL_DATA},
+    {EN_PID_MODE, ST_PID_MODE},
+    {EN_PID_TUNE, ST_PID_TUNE},
+    {EN_PID_CORNERS_1, ST_PID_CORNERS_1},
+    {EN_PID_CORNERS_0, ST_PID_CORNERS_0},
+    {EN_CAL_COMPENSATION, ST_CAL_COMPENSATION},
+    {EN_BUFFER_PROMPT, ST_BUFFER_PROMPT},
+    {EN_CAL_EDIT_SETUP, ST_CAL_EDIT_SETUP},
+    {EN_DTK_SENSOR_INFO, ST_DTK_SENSOR_INFO},
+    {EN_DTK_CAL_HISTORY, ST_DTK_CAL_HISTORY},
+    {EN_DTK_CIP_CYCLES, ST_DTK_CIP_CYCLES},
+    {EN_DTK_SIP_CYCLES, ST_DTK_SIP_CYCLES},
+    {EN_DTK_AUTOCLAVE_CYCLES, ST_DTK_AUTOCLAVE_CYCLES},
+    {EN_DTK_MONITORING, ST_DTK_MONITORING},
+    {EN_DTK_MAX_TEMP, ST_DTK_MAX_TEMP},
+    {EN_DTK_CYCLE_LIMIT, ST_DTK_CYCLE_LIMIT},
+    {EN_SENSOR_CHANGE, ST_SENSOR_CHANGE},
+    {EN_O2_OPTICAL_DIAG, ST_O2_OPTICAL_DIAG},
+    {EN_UNSTABLE_PROMPT, ST_UNSTABLE_PROMPT},
+    {EN_TRANSFER, ST_TRANSFER},
+    {EN_OPTION_AT_ARROW, ST_OPTION},
+    {EN_TRANSFER_AT_ARROW, ST_TRANSFER},
+    {EN_REINSTALL, ST_REINSTALL},
+    {EN_QUICK_SETUP, ST_QUICK_SETUP},
+    {EN_PNA_GLASS_RES, ST_PNA_GLASS_RES},
+};
+
+namespace {
+
+constexpr int32_t UI_STAY = -1;
+
+// Set by an entry whose ui_page_code is not in its code table: the screen
+// cannot be shown and the dispatch puts the stack back as it was.
+bool ui_entry_refused = false;
+
+uint8_t ui_active_channel()
+{
+    return channel_cfg.active_channel;
+}
+
+uint8_t ui_pnp_state()
+{
+    return ui_link_get<uint8_t>(ui_links.pnp_state, UI_PNP_IDLE);
+}
+
+uint32_t ui_cal_code_now()
+{
+    return ui_link_get<uint32_t>(ui_links.cal_code, CC_NONE);
+}
+
+// Sensor type of a channel in the edit copy.
+uint8_t ui_edit_type(uint8_t channel)
+{
+    return channel_edit.sensor_type[channel & 1];
+}
+
+void ui_call(void (*fn)())
+{
+    if (fn)
+        fn();
+}
+
+int32_t ui_key(UiKeyFn fn, EventCode event)
+{
+    return fn ? fn(event) : UI_STAY;
+}
+
+bool ui_outputs_held_for_usb()
+{
+    bool held = ui_links.cfg_hold_active && ui_links.cfg_hold_active();
+    return held && sys_settings.usb_hold_mode != 0;
+}
+
+bool ui_pid_usable()
+{
+    return ui_links.cfg_pid_usable && ui_links.cfg_pid_usable();
+}
+
+void ui_refresh_main(uint8_t mode)
+{
+    mdsp_main_refresh(channel_cfg.display_cfg, mode, ui_messages_pending());
+}
+
+// Index of ui_page_code in a code table; a code that is not there refuses
+// the entry.
+bool ui_page_index(const uint32_t* table, int count, int& index)
+{
+    index = ui_code_index(table, count, ui_page_code);
+    if (index >= count) {
+        ui_entry_refused = true;
+        return false;
+    }
+    return true;
+}
+
+// The current values and statuses of the live lines into the line setup's
+// working copy; the line assignments being edited there stay as they are.
+void ui_refresh_edit_readings()
+{
+    const DisplayConfig& live = channel_cfg.display_cfg;
+    DisplayConfig& edit = channel_cfg.display_cfg_edit;
+    for (int i = 0; i < LINE_COUNT; ++i) {
+        edit.line_value[i] = live.line_value[i];
+        edit.line_status[i] = live.line_status[i];
+    }
+}
+
+// Slot i into line i of the live record; with freeze, a line fed by the
+// channel under a calibration hold (or by either channel) keeps its value.
+void ui_read_line_values(bool freeze)
+{
+    DisplayConfig& live = channel_cfg.display_cfg;
+    uint32_t held = ui_link_get<uint32_t>(ui_links.cal_hold_channel, CH_NONE);
+    for (uint8_t i = 0; i < LINE_COUNT; ++i) {
+        if (freeze && held < 2) {
+            uint8_t ch = live.line_channel[i];
+            if (ch == held || ch == CH_ANY)
+                continue;
+        }
+        int status = 0;
+        float value = acq_slot_value(i, status);
+        live.line_value[i] = value;
+        live.line_status[i] = status;
+    }
+}
+
+void ui_enter_main()
+{
+    if (ui_link_get<uint8_t>(ui_links.cal_hold_pending, 0)) {
+        tmr_start_ticks(TMR_POST_CAL_HOLD, 20, false);
+        ui_link_set<uint8_t>(ui_links.cal_hold_pending, 0);
+    }
+    ui_call(ui_links.cal_unmark_channel);
+    ui_link_set<uint8_t>(ui_links.cal_menu_open, 0);
+    cfg_begin_edit();
+    lcd_fill_bottom_rows(0);
+    lcd_clear_text_rows();
+    lcd_blink.active = 0;
+    ui_key_mode = KM_MAIN;
+    ui_link_set<uint8_t>(ui_links.menu_last_id, 0);
+    tmr_set_callback(TMR_BLINK, true, lcd_blink_tick);
+
+    if (ui_pnp_state() != UI_PNP_IDLE && ui_active_channel() == 1) {
+        tmr_stop(TMR_INACTIVITY);
+        ui_call(ui_links.cal_posthold_cancel);
+        ui_call(ui_links.cal_end);
+        if (ui_link_get<uint8_t>(ui_links.pnp_redraw, 0)) {
+            ui_link_set<uint8_t>(ui_links.pnp_redraw, 0);
+            if (ui_links.pnp_classify)
+                ui_links.pnp_classify(1);
+            ui_call(ui_links.pnp_resume);
+        }
+        if (ui_links.pnp_show_state)
+            ui_links.pnp_show_state();
+        ui_call(ui_links.pnp_timer_task);
+        return;
+    }
+
+    ui_read_line_values(false);
+    if (!ui_outputs_held_for_usb()) {
+        channel_cfg.display_cfg_edit = channel_cfg.display_cfg;
+        ui_call(ui_links.sp_copy_line_indicators);
+    }
+    ui_refresh_main(ui_pid_usable() ? 2 : 1);
+}
+
+void ui_enter_menu_tree()
+{
+    cfg_begin_edit();
+    if (ui_links.cfg_range_limits) {
+        ui_links.cfg_range_limits(9, 0);
+        ui_links.cfg_range_limits(2, 1);
+    }
+    ui_link_set<uint8_t>(ui_links.menu_changes_pending, 0);
+    if (ui_links.menu_open)
+        ui_links.menu_open(1);
+}
+
+int32_t ui_enter_option(bool at_arrow)
+{
+    if (!at_arrow) {
+        switch (ui_page_code) {
+        case 0x400001: case 0x400002: case 0x400003: case 0x400006: case 0x900004:
+            ui_link_set<uint8_t>(ui_links.opt_item_index, 0);
+            break;
+        default:
+            break;
+        }
+        if (ui_page_code == 0x400003)
+            ui_link_set<uint8_t>(ui_links.opt_setup_choice, 0);
+    }
+    int n = 0;
+    if (!ui_page_index(ui_links.option_screen_codes, UI_OPTION_CODES, n))
+        return UI_STAY;
+    if (!at_arrow && ui_page_code == 0x600004 && ui_active_channel() == 1 && ui_edit_type(1) == 7
+        && n + 1 < UI_OPTION_CODES)
+        n += 1;
+    int32_t r = ui_links.opt_show ? ui_links.opt_show(static_cast<uint8_t>(n), at_arrow ? 1 : 0) : UI_STAY;
+    ui_key_mode = KM_NAV;
+    return r;
+}
+
+int32_t ui_enter_page()
+{
+    int n = 0;
+    if (!ui_page_index(ui_links.page_open_codes, UI_PAGE_CODES, n))
+        return UI_STAY;
+    int32_t r = ui_links.npg_enter ? ui_links.npg_enter(ST_PARAM_PAGE, static_cast<uint8_t>(n)) : UI_STAY;
+    ui_key_mode = KM_NAV;
+    return r;
+}
+
+int32_t ui_enter_cal_point()
+{
+    int n = 0;
+    if (!ui_page_index(ui_links.cal_kind_codes, UI_CAL_KIND_CODES, n))
+        return UI_STAY;
+    if (ui_links.npg_enter)
+        ui_links.npg_enter(ST_CAL_POINT, static_cast<uint8_t>(n));
+    return UI_STAY;
+}
+
+void ui_enter_cal_not_done()
+{
+    ui_link_set<uint8_t>(ui_links.ao_test_active, 0);
+    lcd_blink.active = 0;
+    lcd_fill_bottom_rows(0);
+    uint8_t lang = cfg_language();
+    lcd_draw_ui_text(11, 0, 4, 7, lang);  // "Calibration Not Done"
+    lcd_draw_ui_text(12, 0, 4, 1, lang);  // "Press ENTER to Exit"
+    if (ui_link_get<uint8_t>(ui_links.cal_in_progress, 0))
+        ui_call(ui_links.cal_end_redraw);
+    bool home_on_enter = ui_link_get<uint8_t>(ui_links.cal_type, 0) == 2 || ui_code_is_special_cal();
+    ui_key_mode = home_on_enter ? KM_ENTER_HOME : KM_ENTER_ONLY;
+}
+
+void ui_enter_cal_edit_setup()
+{
+    uint8_t t = ui_edit_type(0);
+    ui_caledit_channel = (t == 1 || t == 2 || t == 8) ? 0 : 1;
+    ui_link_set<uint32_t>(ui_links.cal_code, 0x100006);
+    if (ui_links.mset_caledit_enter)
+        ui_links.mset_caledit_enter(ui_caledit_channel, 0);
+}
+
+void ui_enter_monitoring()
+{
+    uint8_t first = 3;
+    bool skip_maint = ui_edit_type(1) == 7 && channel_edit.active_channel == 1;
+    for (uint8_t i = 0; i < 3; ++i) {
+        if (i == 1 && skip_maint)
+            continue;
+        uint8_t enable = ui_links.dtk_monitor_enable ? ui_links.dtk_monitor_enable(i) : 1;
+        if (enable == 0) {
+            first = i;
+            break;
+        }
+    }
+    if (ui_links.dti_show_monitor)
+        ui_links.dti_show_monitor(1, first);
+}
+
+void ui_enter_channel(void (*fn)(uint8_t), uint8_t channel)
+{
+    if (fn)
+        fn(channel);
+}
+
+void ui_cal_menu_show(uint8_t kind)
+{
+    if (ui_links.cal_menu_show)
+        ui_links.cal_menu_show(kind, 0);
+}
+
+// The measurement screen's key function, with the plug-and-play prompts
+// that run on it.
+int32_t ui_main_key(EventCode event)
+{
+    if (ui_pnp_state() == UI_PNP_IDLE || ui_active_channel() == 0) {
+        if (!(ui_links.hold_pid_allowed && ui_links.hold_pid_allowed()))
+            return UI_STAY;
+        float value = ui_link_get<float>(ui_links.pid_manual_value, 0.0f) * 100.0f;
+        int32_t r = ui_links.pidui_manual_key ? ui_links.pidui_manual_key(event, value)
+                                              : static_cast<int32_t>(EV_PID_NOT_MANUAL);
+        if (r == static_cast<int32_t>(EV_PID_NOT_MANUAL))
+            return UI_STAY;
+        if (ui_links.mdsp_pid_out_line)
+            ui_links.mdsp_pid_out_line(1, value);
+        return r;
+    }
+
+    tmr_stop(TMR_INACTIVITY);
+    ui_call(ui_links.cal_posthold_cancel);
+    ui_call(ui_links.cal_end);
+    if (ui_link_get<uint8_t>(ui_links.pnp_redraw, 0)) {
+        ui_link_set<uint8_t>(ui_links.pnp_redraw, 0);
+        if (ui_links.pnp_classify) {
+            ui_links.pnp_classify(0);
+            ui_links.pnp_classify(1);
+        }
+        ui_call(ui_links.pnp_resume);
+    }
+    int32_t shown = ui_links.pnp_show_state ? ui_links.pnp_show_state() : UI_STAY;
+    if (shown == static_cast<int32_t>(EV_PNP_WAIT_ANSWER)) {
+        int32_t answer = ui_key(ui_links.pnp_answer_key, event);
+        bool yes = answer == static_cast<int32_t>(EV_PNP_YES);
+        bool no = answer == static_cast<int32_t>(EV_PNP_NO);
+        uint8_t k = ui_link_get<uint8_t>(ui_links.pnp_shown, UI_PNP_IDLE);
+        if (k == 22 && (yes || no)) {
+            lcd_blink.active = 0;
+            if (yes) {
+                if (ui_links.svc_inc_autoclave)
+                    ui_links.svc_inc_autoclave(1);
+                lcd_fill_bottom_rows(0);
+                ui_key_mode = KM_KEYS_OFF;
+                ui_link_set<uint8_t>(ui_links.pnp_wait, 1);
+                lcd_draw_ui_text(12, 0, 84, 11, cfg_language());  // "Please wait..."
+            } else {
+                ui_link_set<uint8_t>(ui_links.pnp_state, UI_PNP_IDLE);
+            }
+        } else if (yes || no) {
+            bool near = k == 1 || k == 2;
+            uint8_t base = yes ? (near ? 12 : 24) : (near ? 14 : 26);
+            ui_link_set<uint8_t>(ui_links.pnp_state, static_cast<uint8_t>(base + (k & 1)));
+        }
+    }
+    ui_call(ui_links.pnp_timer_task);
+    if (ui_links.pnp_poll_panel)
+        ui_links.pnp_poll_panel();
+    return UI_STAY;
+}
+
+int32_t ui_resistance_key(EventCode event)
+{
+    return (event == EV_ESC || event == EV_RESUME) ? static_cast<int32_t>(EV_HOME) : UI_STAY;
+}
+
+int32_t ui_back_on_enter(EventCode event)
+{
+    return event == EV_ENTER ? static_cast<int32_t>(EV_BACK_TO_MENU) : UI_STAY;
+}
+
+int32_t ui_state_key(uint8_t state, EventCode event)
+{
+    uint8_t cal_channel = ui_cal_channel(ui_cal_code_now());
+    switch (state) {
+    case ST_MAIN:
+        return ui_main_key(event);
+    case ST_CAL_MENU:
+    case ST_SAVE_CAL:
+    case ST_CAL_RESULT:
+    case ST_SAVE_CHANGES:
+        return ui_key(ui_links.cal_menu_key, event);
+    case ST_MENU_TREE:
+    case ST_INFO_TREE:
+        return ui_key(ui_links.menu_key, event);
+    case ST_CAL_POINT:
+        return ui_busy ? UI_STAY : ui_key(ui_links.cpe_screen_key, event);
+    case ST_LINE_SETUP:
+        return ui_key(ui_links.mdsp_lines_key, event);
+    case ST_OPTION:
+        return ui_key(ui_links.opt_screen_key, event);
+    case ST_PARAM_PAGE:
+        return ui_key(ui_links.npg_screen_key, event);
+    case ST_CAL_NOT_DONE:
+        return ui_cal_not_done_key(event);
+    case ST_TEMP_SOURCE:
+        return ui_key(ui_links.mset_tempsrc_key, event);
+    case ST_VERIFY_CAL:
+        return ui_key(ui_links.mset_verify_key, event);
+    case ST_KEYPAD_TEST:
+        return ui_key(ui_links.diag_keypad_key, event);
+    case ST_DIGITAL_INPUT:
+        ui_call(ui_links.diag_din_draw);
+        return UI_STAY;
+    case ST_LOCKOUT:
+        return ui_key(ui_links.diag_lockout_key, event);
+    case ST_CAL_EDIT:
+        return ui_links.mset_caledit_key ? ui_links.mset_caledit_key(event, cal_channel) : UI_STAY;
+    case ST_REVISION:
+        return ui_key(ui_links.diag_revision_key, event);
+    case ST_COMP_COEFF:
+        return ui_key(ui_links.mset_condcomp_key, event);
+    case ST_AOUT_HOLD:
+    case ST_AOUT_HOLD_ALT:
+        return ui_key(ui_links.mset_aout_hold_key, event);
+    case ST_MESSAGES:
+        return ui_key(ui_links.msg_screen_key, event);
+    case ST_READ_RELAYS:
+        return ui_key(ui_links.diag_relays_key, event);
+    case ST_READ_AOUTS:
+        return ui_key(ui_links.diag_aout_read_key, event);
+    case ST_METER_CAL_FACTORS:
+        return ui_key(ui_links.cal_meter_factors_key, event);
+    case ST_PH_GLASS_RES:
+    case ST_PH_REF_RES:
+    case ST_PNA_GLASS_RES:
+        return ui_resistance_key(event);
+    case ST_CAL_DATA:
+        return ui_key(ui_links.dti_cal_data_key, event);
+    case ST_PID_MODE:
+        return ui_key(ui_links.pidui_mode_key, event);
+    case ST_PID_TUNE:
+        return ui_key(ui_links.pidui_tune_key, event);
+    case ST_PID_CORNERS_1:
+    case ST_PID_CORNERS_0:
+        return ui_links.pidui_corner_key ? ui_links.pidui_corner_key(event, state == ST_PID_CORNERS_1 ? 1 : 0)
+                                         : UI_STAY;
+    case ST_CAL_COMPENSATION:
+        return ui_key(ui_links.mset_calcomp_key, event);
+    case ST_BUFFER_PROMPT:
+        return ui_key(ui_links.cal_buffer_prompt_key, event);
+    case ST_CAL_EDIT_SETUP:
+        return ui_links.mset_caledit_key ? ui_links.mset_caledit_key(event, ui_caledit_channel) : UI_STAY;
+    case ST_DTK_SENSOR_INFO:
+        return ui_key(ui_links.dti_sensor_info_key, event);
+    case ST_DTK_CAL_HISTORY:
+        return ui_key(ui_links.dti_cal_history_key, event);
+    case ST_DTK_CIP_CYCLES:
+    case ST_DTK_SIP_CYCLES:
+    case ST_DTK_AUTOCLAVE_CYCLES:
+        return ui_back_on_enter(event);
+    case ST_DTK_MONITORING:
+        return ui_key(ui_links.dti_monitor_key, event);
+    case ST_DTK_MAX_TEMP:
+        ui_enter_channel(ui_links.dti_refresh_max_temp, 1);
+        return ui_back_on_enter(event);
+    case ST_DTK_CYCLE_LIMIT:
+        return ui_key(ui_links.dti_cycle_limits_key, event);
+    case ST_SENSOR_CHANGE:
+        return ui_key(ui_links.pnp_change_key, event);
+    case ST_O2_OPTICAL_DIAG:
+        return ui_key(ui_links.diag_o2opt_key, event);
+    case ST_UNSTABLE_PROMPT:
+        return ui_key(ui_links.cal_unstable_prompt_key, event);
+    case ST_TRANSFER:
+        return ui_key(ui_links.dti_transfer_key, event);
+    case ST_REINSTALL:
+        return ui_reinstall_key(event);
+    case ST_QUICK_SETUP:
+        return ui_key(ui_links.diag_qsetup_notice_key, event);
+    default:
+        // The display, memory and USB screens have only the stack rules.
+        return UI_STAY;
+    }
+}
+
+// Once a second, after the key function of the top state.
+int32_t ui_tick_block(uint8_t top, int32_t result)
+{
+    uint8_t ach = ui_active_channel();
+    bool clock_set = clock_unset == 0;
+    // The hardware hook of a real front end is empty in the simulator.
+
+    ui_read_line_values(true);
+    if (!ui_outputs_held_for_usb())
+        ui_refresh_edit_readings();
+
+    if (top != ST_SENSOR_CHANGE && clock_set && (ach == 0 || ui_pnp_state() == UI_PNP_IDLE)) {
+        if (top != ST_DISPLAY_TEST)
+            ui_refresh_main(top == ST_MAIN ? (ui_pid_usable() ? 2 : 1) : 0);
+        if (top == ST_MAIN) {
+            uint8_t lang = cfg_language();
+            if (ui_messages_pending()) {
+                if (!lcd_blink.active || lang != ui_last_msg_language) {
+                    ui_last_msg_language = lang;
+                    lcd_clear_rect(12, 0, LCD_WIDTH);
+                    lcd_draw_ui_text_blinking(12, 0, 38, 4, lang);  // "Failure - Press ENTER"
+                }
+            } else {
+                lcd_blink.active = 0;
+            }
+        }
+    }
+
+    if (top == ST_PH_GLASS_RES)
+        ui_enter_channel(ui_links.mdsp_glass_res_enter, ach);
+    else if (top == ST_PNA_GLASS_RES)
+        ui_enter_channel(ui_links.mdsp_pna_glass_res_enter, ach);
+    else if (top == ST_PH_REF_RES)
+        ui_enter_channel(ui_links.mdsp_ref_res_enter, ach);
+
+    if (clock_set)
+        ui_call(ui_links.cal_diag_task);
+
+    ui_call(ui_links.hold_refresh_cleaning);
+    ui_call(ui_links.hold_refresh_aout);
+    ui_call(ui_links.hold_refresh_setpoints);
+    ui_call(ui_links.hold_refresh_alarm);
+    ui_call(ui_links.hold_refresh_relays);
+    ui_call(ui_links.hold_refresh_pid);
+
+    afe_start_if_idle();
+    afe_clear_ready();
+
+    if (top == ST_MESSAGES)
+        ui_call(ui_links.msg_screen_enter);
+
+    if (!ui_outputs_held_for_usb())
+        ui_call(ui_links.sp_copy_line_indicators);
+
+    if (top == ST_PARAM_PAGE && !clock_set)
+        return result;
+
+    ui_call(ui_links.pnp_disconnect_alarm);
+    if (ui_pnp_state() == UI_PNP_IDLE && ach == 1) {
+        ui_call(ui_links.pnp_change_sensor_msg);
+        ui_call(ui_links.pnp_dtk_checks);
+    }
+
+    if (ui_busy)
+        return result;
+
+    int32_t poll = ui_links.pnp_poll_panel ? ui_links.pnp_poll_panel() : UI_STAY;
+    if (ach == 1 && top != ST_SENSOR_CHANGE)
+        result = poll;
+
+    if (ui_link_get<uint8_t>(ui_links.sensor_change_pending, 0) != 0 && top != ST_SENSOR_CHANGE)
+        return static_cast<int32_t>(EV_OPEN_SENSOR_CHANGE);
+    return result;
+}
+
+}  // namespace
 
 uint8_t ui_top_state()
 {
@@ -13,4 +592,212 @@ uint8_t ui_top_state()
         return ST_MAIN;
     uint8_t depth = ui_state_depth > UI_STACK_SIZE ? UI_STACK_SIZE : ui_state_depth;
     return ui_state_stack[depth - 1];
+}
+
+uint8_t ui_cal_channel(uint32_t code)
+{
+    return static_cast<uint8_t>((code >> 12) & 0xF);
+}
+
+int ui_event_filter(EventCode)
+{
+    return 1;
+}
+
+int ui_code_index(const uint32_t* table, int count, uint32_t code)
+{
+    if (table == nullptr)
+        return count;
+    for (int i = 0; i < count; ++i)
+        if (table[i] == code)
+            return i;
+    return count;
+}
+
+bool ui_messages_pending()
+{
+    int active = ui_links.msg_active_count ? ui_links.msg_active_count() : 0;
+    return active > 0 && sys_settings.error_display == 1;
+}
+
+void ui_factory_reset()
+{
+    int status = 0;
+    cfg_factory_defaults(0, status);
+    cfg_load_all(status);
+    cfg_begin_edit();
+}
+
+bool ui_code_is_special_cal()
+{
+    uint32_t code = ui_cal_code_now();
+    uint32_t low = code & 0xFF;
+    return (low >= 16 && low <= 25) || (code >= CC_AOUT_FIRST && code <= CC_AOUT_LAST);
+}
+
+int32_t ui_cal_not_done_key(EventCode event)
+{
+    return event == EV_ENTER ? static_cast<int32_t>(EV_OPEN_REINSTALL) : UI_STAY;
+}
+
+int32_t ui_reinstall_key(EventCode event)
+{
+    if (ui_reinstall_drawn == 0 && tmr_take_expired(TMR_RESULT)) {
+        ui_reinstall_drawn = 1;
+        lcd_fill_bottom_rows(0);
+        uint8_t lang = cfg_language();
+        lcd_draw_ui_text(11, 0, 96, 1, lang);   // "Re-install sensor"
+        lcd_draw_ui_text(12, 0, 38, 12, lang);  // "Press ENTER"
+    }
+    if (event == EV_ENTER && ui_reinstall_drawn) {
+        ui_reinstall_drawn = 0;
+        tmr_start_ticks(TMR_RETURN, 1, false);
+    }
+    return UI_STAY;
+}
+
+int32_t ui_enter_screen(uint32_t entry)
+{
+    uint8_t ach = ui_active_channel();
+    uint8_t cal_channel = ui_cal_channel(ui_cal_code_now());
+    switch (entry) {
+    case EN_MAIN: ui_enter_main(); break;
+    case EN_CAL_MENU: ui_cal_menu_show(0); break;
+    case EN_MENU_TREE: ui_enter_menu_tree(); break;
+    case EN_INFO_TREE:
+        ui_link_set<uint8_t>(ui_links.menu_changes_pending, 0);
+        if (ui_links.menu_open)
+            ui_links.menu_open(2);
+        break;
+    case EN_CAL_POINT: return ui_enter_cal_point();
+    case EN_SAVE_CAL: ui_cal_menu_show(1); break;
+    case EN_LINE_SETUP: ui_call(ui_links.mdsp_lines_enter); break;
+    case EN_OPTION: return ui_enter_option(false);
+    case EN_OPTION_AT_ARROW: return ui_enter_option(true);
+    case EN_PARAM_PAGE: return ui_enter_page();
+    case EN_CAL_NOT_DONE: ui_enter_cal_not_done(); break;
+    case EN_CAL_RESULT: ui_cal_menu_show(2); break;
+    case EN_SAVE_CHANGES: ui_cal_menu_show(3); break;
+    case EN_TEMP_SOURCE:
+        if (ui_links.mset_tempsrc_enter)
+            ui_links.mset_tempsrc_enter(0);
+        break;
+    case EN_VERIFY_CAL:
+        if (ui_links.mset_verify_enter)
+            ui_links.mset_verify_enter(cal_channel, 0);
+        break;
+    case EN_DISPLAY_TEST: ui_call(ui_links.diag_display_enter); break;
+    case EN_MEMORY_TEST: ui_call(ui_links.diag_memory_enter); break;
+    case EN_KEYPAD_TEST: ui_call(ui_links.diag_keypad_enter); break;
+    case EN_USB_PROMPT: ui_call(ui_links.diag_usb_enter); break;
+    case EN_DIGITAL_INPUT: ui_call(ui_links.diag_din_enter); break;
+    case EN_LOCKOUT: ui_call(ui_links.diag_lockout_enter); break;
+    case EN_CAL_EDIT:
+        if (ui_links.mset_caledit_enter)
+            ui_links.mset_caledit_enter(cal_channel, 0);
+        break;
+    case EN_REVISION: ui_call(ui_links.diag_revision_enter); break;
+    case EN_COMP_COEFF:
+        if (ui_links.mset_condcomp_enter)
+            ui_links.mset_condcomp_enter(0, 0);
+        break;
+    case EN_AOUT_HOLD:
+        if (ui_links.mset_aout_hold_enter)
+            ui_links.mset_aout_hold_enter(ui_link_get<uint8_t>(ui_links.opt_item_index, 0), 0);
+        break;
+    case EN_MESSAGES:
+        ui_call(ui_links.msg_reset_cursor);
+        ui_call(ui_links.msg_screen_enter);
+        ui_key_mode = KM_NAV;
+        break;
+    case EN_READ_RELAYS: ui_call(ui_links.diag_relays_enter); break;
+    case EN_READ_AOUTS: ui_call(ui_links.diag_aout_read_enter); break;
+    case EN_METER_CAL_FACTORS: ui_call(ui_links.cal_meter_factors_enter); break;
+    case EN_PH_GLASS_RES: ui_enter_channel(ui_links.mdsp_glass_res_enter, ach); break;
+    case EN_PH_REF_RES: ui_enter_channel(ui_links.mdsp_ref_res_enter, ach); break;
+    case EN_CAL_DATA: ui_enter_channel(ui_links.dti_show_cal_data, ach); break;
+    case EN_PID_MODE: ui_call(ui_links.pidui_mode_enter); break;
+    case EN_PID_TUNE: ui_call(ui_links.pidui_tune_enter); break;
+    case EN_PID_CORNERS_1: ui_enter_channel(ui_links.pidui_corner_enter, 1); break;
+    case EN_PID_CORNERS_0: ui_enter_channel(ui_links.pidui_corner_enter, 0); break;
+    case EN_CAL_COMPENSATION:
+        if (ui_links.mset_calcomp_enter)
+            ui_links.mset_calcomp_enter(0);
+        break;
+    case EN_BUFFER_PROMPT:
+        if (ui_links.cal_buffer_prompt)
+            ui_links.cal_buffer_prompt(ui_link_get<uint8_t>(ui_links.cpe_point, 0), 0);
+        break;
+    case EN_CAL_EDIT_SETUP: ui_enter_cal_edit_setup(); break;
+    case EN_DTK_SENSOR_INFO: ui_enter_channel(ui_links.dti_show_sensor_info, 2); break;
+    case EN_DTK_CAL_HISTORY: ui_enter_channel(ui_links.dti_show_cal_history, 0); break;
+    case EN_DTK_CIP_CYCLES:
+    case EN_DTK_SIP_CYCLES:
+    case EN_DTK_AUTOCLAVE_CYCLES:
+        if (ui_links.dti_show_cycles)
+            ui_links.dti_show_cycles(static_cast<uint8_t>(entry - EN_DTK_CIP_CYCLES), 1);
+        break;
+    case EN_DTK_MONITORING: ui_enter_monitoring(); break;
+    case EN_DTK_MAX_TEMP: ui_enter_channel(ui_links.dti_show_max_temp, 1); break;
+    case EN_DTK_CYCLE_LIMIT:
+        if (ui_links.dti_show_cycle_limits && ui_page_code >= 0x600001 && ui_page_code <= 0x600003)
+            ui_links.dti_show_cycle_limits(static_cast<uint8_t>(ui_page_code - 0x600001), 0);
+        break;
+    case EN_SENSOR_CHANGE:
+        ui_call(ui_links.cal_end);
+        ui_enter_channel(ui_links.pnp_change_enter, ui_link_get<uint8_t>(ui_links.sensor_change_pending, 0));
+        break;
+    case EN_O2_OPTICAL_DIAG: ui_call(ui_links.diag_o2opt_enter); break;
+    case EN_UNSTABLE_PROMPT: ui_enter_channel(ui_links.cal_unstable_prompt, 0); break;
+    case EN_TRANSFER: ui_enter_channel(ui_links.dti_show_transfer, 0); break;
+    case EN_TRANSFER_AT_ARROW: ui_enter_channel(ui_links.dti_show_transfer, 1); break;
+    case EN_REINSTALL:
+        ui_reinstall_drawn = 0;
+        ui_key_mode = KM_ENTER_ONLY;
+        break;
+    case EN_QUICK_SETUP: ui_call(ui_links.diag_qsetup_notice_enter); break;
+    case EN_PNA_GLASS_RES: ui_enter_channel(ui_links.mdsp_pna_glass_res_enter, ach); break;
+    default:
+        // Entries 4, 8, 26, 41 and 53 draw nothing; other values are no entry.
+        break;
+    }
+    return UI_STAY;
+}
+
+int32_t ui_screen_handler(uint8_t state, EventCode event)
+{
+    int32_t r = ui_state_key(state, event);
+    if (event == EV_TICK)
+        r = ui_tick_block(state, r);
+    return r;
+}
+
+int32_t ui_dispatch(uint8_t top, EventCode event)
+{
+    // A screen that cannot be shown (its code is not in its table) leaves
+    // the stack as it was before the rule.
+    uint8_t saved_stack[UI_STACK_SIZE];
+    std::memcpy(saved_stack, ui_state_stack, sizeof saved_stack);
+    uint8_t saved_depth = ui_state_depth;
+    uint8_t saved_key_mode = ui_key_mode;
+
+    uint8_t new_top = top;
+    uint32_t r = ui_stack_rule(top, event, new_top);
+    if (r == EV_RESUME || r == EV_PW_CONTINUE || r == EV_PID_DOWN)
+        return ui_screen_handler(new_top, r);
+    if (r == UI_RULE_STAY)
+        return UI_STAY;
+    if (r != UI_RULE_NONE) {
+        ui_entry_refused = false;
+        int32_t result = ui_enter_screen(r);
+        if (ui_entry_refused) {
+            ui_entry_refused = false;
+            std::memcpy(ui_state_stack, saved_stack, sizeof saved_stack);
+            ui_state_depth = saved_depth;
+            ui_key_mode = saved_key_mode;
+            return UI_STAY;
+        }
+        return result;
+    }
+    return ui_screen_handler(top, event);
 }

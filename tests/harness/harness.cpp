@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "measure/acq.h"
+#include "services/afe.h"
 #include "services/evq.h"
 #include "services/key.h"
 #include "services/lcd.h"
@@ -24,12 +26,16 @@ void record_post(EventCode code)
     posted.push_back(code);
 }
 
-// One 5 ms step of the device's tick thread, then the main pass when due.
+// One 5 ms step of the device's tick thread (front end every 5 ms, software
+// timers every 20 ms, digital channel every 1000 ms), then the main pass.
 void step_5ms(bool with_passes)
 {
     sim_ms += 5;
+    afe_tick_5ms();
     if (sim_ms % 20 == 0)
         tmr_tick();
+    if (sim_ms % 1000 == 0)
+        acq_tick_1s();
     if (with_passes && sim_ms % 20 == 0)
         sys_main_pass();
 }

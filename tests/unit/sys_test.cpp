@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "fw_test.h"
@@ -204,4 +206,43 @@ TEST_F(SysTest, BlinkWorkTogglesTheFieldUnlessTheDisplayTestIsOnTop)
     lcd_blink_tick_flag.store(1);
     sys_periodic();
     EXPECT_EQ(lcd_frame[5 * LCD_WIDTH + 1], 0x40);  // no blinking
+}
+
+TEST_F(SysTest, FirstStartWritesTheDefaultsAndShowsNoError)
+{
+    hx::set_clock(true);
+    sys_init();
+    std::string img = hx::read_image();
+    ASSERT_EQ(img.size(), EE_SIZE);
+    EXPECT_EQ(img.substr(2, 2), "QV");
+    EXPECT_EQ(img.substr(6, 2), "SC");
+    EXPECT_EQ(img.substr(1288, 8), std::string("\x00\x00\x00\x00\x01\x0C\x4B\x4B", 8));
+    EXPECT_EQ(img.substr(1664, 2), std::string("\x08\x00", 2));
+    EXPECT_EQ(img[4], '\x01');  // SI units off
+    EXPECT_FALSE(hx::row_has_text(12, "EEPROM Error!"));
+    EXPECT_TRUE(hx::row_has_text(12, "V_1.2.00"));
+
+    // A second start finds everything in place and changes nothing.
+    sys_init();
+    EXPECT_EQ(hx::read_image(), img);
+}
+
+TEST_F(SysTest, UnreadableSettingsShowTheErrorOnAClearedRow)
+{
+    {
+        std::string img(1300, '\xFF');  // cut short: the settings cannot be read
+        img[2] = 'Q';
+        img[3] = 'V';
+        img[6] = 'S';
+        img[7] = 'C';
+        std::ofstream f(EE_FILE_NAME, std::ios::binary);
+        f << img;
+    }
+    hx::set_clock(true);
+    sys_init();
+    EXPECT_EQ(hx::find_text(12, "EEPROM Error!"), 0);
+    // Nothing of the version text is left beside it.
+    for (int c = 13 * 6; c < LCD_WIDTH; ++c)
+        EXPECT_EQ(lcd_frame[12 * LCD_WIDTH + c], 0) << c;
+    EXPECT_EQ(hx::read_image().size(), 1300u);
 }

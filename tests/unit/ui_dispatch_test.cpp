@@ -1,0 +1,627 @@
+// The state machine through the main pass: keys to stack changes, the
+// "Please wait..." period, re-entry after "Yes & $", the entries that look
+// a code up, the screens drawn here and the once-a-second tick block.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "fw_test.h"
+#include "measure/cfg.h"
+#include "measure/cfg_system.h"
+#include "services/evq.h"
+#include "services/key.h"
+#include "services/lcd.h"
+#include "services/lcd_text.h"
+#include "services/sys.h"
+#include "services/tmr.h"
+#include "ui/chcfg.h"
+#include "ui/ui.h"
+#include "ui/ui_events.h"
+#include "ui/ui_link.h"
+#include "ui/ui_rule.h"
+
+namespace {
+
+std::vector<std::string> calls;
+std::vector<EventCode> option_keys;
+uint32_t t_cal_code = CC_NONE;
+uint8_t t_cal_type = 0;
+uint32_t t_hold_channel = CH_NONE;
+
+void rec(const std::string& what)
+{
+    calls.push_back(what);
+}
+
+int count(const std::string& what)
+{
+    return static_cast<int>(std::count(calls.begin(), calls.end(), what));
+}
+
+class UiDispatchTest : public FwTest {
+protected:
+    void SetUp() override
+    {
+        FwTest::SetUp();
+        calls.clear();
+        option_keys.clear();
+        ui_links.cal_code = &t_cal_code;
+        ui_links.cal_type = &t_cal_type;
+        ui_links.cal_hold_channel = &t_hold_channel;
+    }
+
+    static void boot()
+    {
+        hx::boot(true);
+        hx::passes(2);  // the first home event
+        drain();
+    }
+
+    static void drain()
+    {
+        while (evq_pending())
+            evq_pop();
+        hx::take_posted();
+    }
+
+    static void set_stack(std::initializer_list<uint8_t> states)
+    {
+        ui_state_depth = 0;
+        for (uint8_t s : states)
+            ui_state_stack[ui_state_depth++] = s;
+    }
+
+    static std::vector<uint8_t> stack()
+    {
+        return std::vector<uint8_t>(ui_state_stack, ui_state_stack + ui_state_depth);
+    }
+
+    static bool posted(const std::vector<uint32_t>& ev, uint32_t code)
+    {
+        return std::find(ev.begin(), ev.end(), code) != ev.end();
+    }
+};
+
+using Stack = std::vector<uint8_t>;
+
+}  // namespace
+
+TEST_F(UiDispatchTest, KeysThroughTheMainPassChangeTheStack)
+{
+    ui_links.menu_open = [](uint8_t node) { rec("menu_open" + std::to_string(node)); };
+    ui_links.cal_menu_init = [](uint8_t origin) { rec("cal_menu_init" + std::to_string(origin)); };
+    ui_links.cal_menu_show = [](uint8_t kind, uint8_t arrow) {
+        rec("cal_menu_show" + std::to_string(kind) + std::to_string(arrow));
+    };
+    boot();
+    calls.clear();
+
+    // Opening the MENU tree takes new edit copies.
+    sys_settings_edit.error_display = 1;
+    hx::press(KEY_MENU);
+    EXPECT_EQ(stack(), (Stack{0, 2}));
+    EXPECT_EQ(count("menu_open1"), 1);
+    EXPECT_EQ(sys_settings_edit.error_display, 0);
+
+    // The ESC button goes home; entering the measurement screen drops the
+    // edits again.
+    sys_settings_edit.error_display = 1;
+    key_queue_put(KEY_ESC);
+    hx::passes(2);
+    EXPECT_EQ(stack(), (Stack{0}));
+    EXPECT_EQ(ui_key_mode, KM_MAIN);
+    EXPECT_EQ(sys_settings_edit.error_display, 0);
+
+    hx::press(KEY_CAL);
+    EXPECT_EQ(stack(), (Stack{0, 1}));
+    EXPECT_EQ(count("cal_menu_init0"), 1);
+    EXPECT_EQ(count("cal_menu_show00"), 1);
+
+    hx::press(KEY_INFO);  // the key mode is still the main one: INFO opens over it
+    EXPECT_EQ(stack(), (Stack{0, 1, 4}));
+}
+
+TEST_F(UiDispatchTest, PleaseWaitKeepsTheKeysOffFor101PassesThenGoesHome)
+{
+    ui_links.cal_end_if_running = [] { rec("cal_end_if_running"); };
+    boot();
+    set_stack({0, 2, 11});
+    sys_settings_edit.error_display = 1;
+    evq_post(CC_SAVE_YES_EXIT);
+    hx::passes(1);
+    ASSERT_EQ(ui_busy, 1);
+    EXPECT_EQ(sys_settings.error_display, 1);  // committed
+    EXPECT_TRUE(hx::row_has_text(12, "Please wait..."));
+    hx::take_posted();
+
+    int done_at = -1;
+    for (int pass = 1; pass <= 101; ++pass) {
+        ASSERT_EQ(ui_key_mode, KM_KEYS_OFF) << pass;
+        if (pass % 10 == 0)
+            key_queue_put(pass % 20 == 0 ? KEY_MENU : KEY_ENTER);
+        if (pass == 50)
+            key_queue_put(KEY_ESC);
+        hx::passes(1);
+        for (uint32_t e : hx::take_posted()) {
+            EXPECT_TRUE(e == EV_NONE || e == EV_TICK || e == EV_ESC || e == EV_WAIT_DONE) << std::hex << e;
+            if (e == EV_WAIT_DONE) {
+                EXPECT_EQ(done_at, -1);
+                done_at = pass;
+            }
+        }
+        if (done_at < 0) {
+            ASSERT_EQ(stack(), (Stack{0, 2, 11})) << pass;
+        }
+    }
+    EXPECT_EQ(done_at, 101);
+    hx::passes(3);  // the end of the wait may queue behind a tick
+    EXPECT_EQ(stack(), (Stack{0}));
+    EXPECT_EQ(ui_key_mode, KM_MAIN);
+    EXPECT_EQ(ui_busy, 0);
+    EXPECT_EQ(count("cal_end_if_running"), 1);
+    EXPECT_FALSE(hx::row_has_text(12, "Please wait..."));
+}
+
+TEST_F(UiDispatchTest, YesAndStayPopsBackAndReentersTheScreenBelow)
+{
+    ui_links.opt_screen_key = [](EventCode e) {
+        option_keys.push_back(e);
+        return int32_t{-1};
+    };
+    boot();
+    set_stack({0, 2, 7, 11});
+    sys_settings_edit.error_display = 1;
+    evq_post(CC_SAVE_YES_BACK);
+    hx::passes(1);
+    EXPECT_EQ(ui_busy, 1);
+    EXPECT_EQ(ui_key_mode, KM_KEYS_OFF);
+    EXPECT_EQ(sys_settings.error_display, 1);  // committed
+    hx::passes(105);
+    EXPECT_EQ(stack(), (Stack{0, 2, 7}));
+    EXPECT_NE(std::find(option_keys.begin(), option_keys.end(), EV_RESUME), option_keys.end());
+
+    // From the first level it goes back to the measurement screen.
+    set_stack({0, 11});
+    evq_post(CC_SAVE_YES_BACK);
+    hx::passes(106);
+    EXPECT_EQ(stack(), (Stack{0}));
+    EXPECT_EQ(ui_key_mode, KM_MAIN);
+}
+
+TEST_F(UiDispatchTest, AnEntryWhoseCodeIsNotInItsTableStaysOnTheCurrentScreen)
+{
+    static uint32_t option_codes[UI_OPTION_CODES] = {};
+    static uint32_t page_codes[UI_PAGE_CODES] = {};
+    static uint32_t kind_codes[UI_CAL_KIND_CODES] = {};
+    static std::vector<int> shown;
+    option_codes[5] = 0x1026;
+    option_codes[40] = 0x600004;
+    option_codes[71] = 0x47;
+    page_codes[9] = 0x1027;
+    kind_codes[18] = 0x100000;
+    ui_links.opt_show = [](uint8_t id, uint8_t at_arrow) {
+        shown.push_back(id * 10 + at_arrow);
+        return int32_t{0x1234};
+    };
+    ui_links.npg_enter = [](uint8_t state, uint8_t index) {
+        shown.push_back(1000 * state + index);
+        return int32_t{-1};
+    };
+    boot();
+
+    struct Case {
+        uint32_t event;
+        uint32_t cal_code;
+        uint8_t pushed;
+    } cases[] = {
+        {0x1026, 0, ST_OPTION},                  // entry 9
+        {EV_OPT71_SENSOR_MODEL, 0, ST_OPTION},   // entry 55
+        {0x1027, 0, ST_PARAM_PAGE},              // entry 10
+        {EV_OPEN_CAL_POINT, 0x100000, ST_CAL_POINT},  // entry 5
+    };
+
+    // Without the tables nothing opens.
+    for (const Case& c : cases) {
+        set_stack({0, 2});
+        ui_key_mode = KM_LINES_AB;
+        t_cal_code = c.cal_code;
+        EXPECT_EQ(ui_dispatch(ST_MENU_TREE, c.event), -1) << std::hex << c.event;
+        EXPECT_EQ(stack(), (Stack{0, 2}));
+        EXPECT_EQ(ui_key_mode, KM_LINES_AB);
+    }
+    EXPECT_TRUE(shown.empty());
+
+    // With tables that lack the codes nothing opens either.
+    static uint32_t empty[UI_OPTION_CODES] = {};
+    ui_links.option_screen_codes = empty;
+    ui_links.page_open_codes = empty;
+    ui_links.cal_kind_codes = empty;
+    for (const Case& c : cases) {
+        set_stack({0, 2});
+        t_cal_code = c.cal_code;
+        EXPECT_EQ(ui_dispatch(ST_MENU_TREE, c.event), -1) << std::hex << c.event;
+        EXPECT_EQ(stack(), (Stack{0, 2}));
+    }
+    EXPECT_TRUE(shown.empty());
+
+    // With the right tables each opens at its index.
+    ui_links.option_screen_codes = option_codes;
+    ui_links.page_open_codes = page_codes;
+    ui_links.cal_kind_codes = kind_codes;
+    for (const Case& c : cases) {
+        set_stack({0, 2});
+        t_cal_code = c.cal_code;
+        ui_dispatch(ST_MENU_TREE, c.event);
+        EXPECT_EQ(stack(), (Stack{0, 2, c.pushed})) << std::hex << c.event;
+    }
+    EXPECT_EQ(shown, (std::vector<int>{50, 711, 8009, 3018}));
+
+    // The option engine's result is posted as the next event; the O2 Opt
+    // channel B variant of the reset screen is the next record.
+    channel_edit.sensor_type[1] = 7;
+    channel_cfg.active_channel = 1;
+    shown.clear();
+    set_stack({0, 2});
+    drain();
+    evq_post(0x600004);
+    hx::passes(1);
+    EXPECT_EQ(shown, (std::vector<int>{410}));
+    EXPECT_EQ(ui_key_mode, KM_NAV);
+    std::vector<uint32_t> ev = hx::take_posted();
+    EXPECT_TRUE(posted(ev, 0x1234));
+}
+
+TEST_F(UiDispatchTest, InvalidClockStartOpensTheDatePageOverTheMeasurementScreen)
+{
+    static uint32_t page_codes[UI_PAGE_CODES] = {};
+    static int page = -1;
+    page_codes[28] = EV_SET_CLOCK_AT_START;
+    ui_links.page_open_codes = page_codes;
+    ui_links.npg_enter = [](uint8_t state, uint8_t index) {
+        page = state * 100 + index;
+        return int32_t{-1};
+    };
+    ui_links.cal_diag_task = [] { rec("diag"); };
+    hx::boot(false);
+    hx::passes(1);
+    EXPECT_EQ(stack(), (Stack{0, 8}));
+    EXPECT_EQ(page, 828);
+    EXPECT_EQ(ui_key_mode, KM_NAV);
+    lcd_clear_all();
+    hx::advance_ms(2000);
+    EXPECT_EQ(count("diag"), 0);  // skipped while the clock is unset
+    for (int i = 0; i < 11 * LCD_WIDTH; ++i)
+        ASSERT_EQ(lcd_frame[i], 0) << "the measurement lines are not drawn";
+
+    // The page answers ESC once the date is entered.
+    evq_post(EV_ESC);
+    hx::passes(2);
+    EXPECT_EQ(stack(), (Stack{0}));
+    EXPECT_EQ(clock_unset, 0);
+    hx::advance_ms(1000);
+    EXPECT_GE(count("diag"), 1);
+}
+
+TEST_F(UiDispatchTest, RejectedCalibrationShowsTheReinstallPromptThenGoesHome)
+{
+    boot();
+    set_stack({0, 1, 3, 10});
+    t_cal_code = 0x100000;
+    t_cal_type = 1;
+    evq_post(CC_RESULT_ABORT);
+    hx::passes(1);
+    EXPECT_EQ(stack(), (Stack{0, ST_REINSTALL}));
+    EXPECT_EQ(ui_key_mode, KM_ENTER_ONLY);
+    EXPECT_FALSE(hx::row_has_text(11, "Re-install sensor"));
+
+    hx::advance_ms(2100);  // timer 21, then a tick draws the prompt
+    EXPECT_TRUE(hx::row_has_text(11, "Re-install sensor"));
+    EXPECT_TRUE(hx::row_has_text(12, "Press ENTER"));
+    EXPECT_EQ(stack(), (Stack{0, ST_REINSTALL}));
+    EXPECT_EQ(ui_key_mode, KM_ENTER_ONLY);
+
+    hx::press(KEY_ENTER);  // timer 7: the display is cleared and home follows
+    hx::advance_ms(2100);
+    EXPECT_EQ(stack(), (Stack{0}));
+    EXPECT_FALSE(hx::row_has_text(11, "Re-install sensor"));
+    EXPECT_EQ(ui_key_mode, KM_MAIN);
+}
+
+TEST_F(UiDispatchTest, CalibrationNotDoneScreen)
+{
+    struct Case {
+        uint32_t cal_code;
+        uint8_t cal_type;
+        uint8_t key_mode;
+    } cases[] = {
+        {0x100000, 0, KM_ENTER_ONLY},
+        {0x100000, 2, KM_ENTER_HOME},
+        {0x100013, 1, KM_ENTER_HOME},
+        {0x1FF020, 0, KM_ENTER_HOME},
+    };
+    boot();
+    for (const Case& c : cases) {
+        t_cal_code = c.cal_code;
+        t_cal_type = c.cal_type;
+        set_stack({0, 1, 3});
+        tmr_start_ticks(TMR_CAL_REFRESH, 1, false);
+        EXPECT_EQ(ui_dispatch(ST_CAL_POINT, EV_CAL_NOT_DONE), -1);
+        EXPECT_EQ(stack(), (Stack{0, 1, 3, 9}));
+        EXPECT_FALSE(tmr_is_running(TMR_CAL_REFRESH));
+        EXPECT_TRUE(hx::row_has_text(11, "Calibration Not Done"));
+        EXPECT_TRUE(hx::row_has_text(12, "Press ENTER to Exit"));
+        EXPECT_EQ(ui_key_mode, c.key_mode) << std::hex << c.cal_code;
+    }
+    // ENTER in the ENTER-only mode opens the re-install prompt.
+    t_cal_type = 0;
+    t_cal_code = 0x100000;
+    ui_dispatch(ST_CAL_POINT, EV_CAL_NOT_DONE);
+    EXPECT_EQ(ui_dispatch(ST_CAL_NOT_DONE, EV_ENTER), static_cast<int32_t>(EV_OPEN_REINSTALL));
+    EXPECT_EQ(ui_dispatch(ST_CAL_NOT_DONE, EV_UP), -1);
+    EXPECT_EQ(ui_dispatch(ST_CAL_NOT_DONE, EV_OPEN_REINSTALL), -1);
+    EXPECT_EQ(ui_top_state(), ST_REINSTALL);
+    EXPECT_TRUE(tmr_is_running(TMR_RESULT));
+}
+
+TEST_F(UiDispatchTest, ScreensNotYetWiredAreSafe)
+{
+    boot();
+    // Every entry draws nothing it should not and answers -1.
+    for (uint32_t entry = 1; entry < 70; ++entry) {
+        set_stack({0, 2});
+        EXPECT_EQ(ui_enter_screen(entry), -1) << entry;
+    }
+    EXPECT_EQ(ui_enter_screen(0xFFFFFFFFu), -1);
+    // Every state's key function answers -1, except the screens defined here.
+    const EventCode events[] = {EV_ENTER, EV_UP, EV_ESC, EV_RESUME, EV_TICK, 0x1FF300};
+    for (int state = 1; state <= 60; ++state) {
+        for (EventCode e : events) {
+            int32_t expect = -1;
+            if (state == ST_CAL_NOT_DONE && e == EV_ENTER)
+                expect = EV_OPEN_REINSTALL;
+            if ((state == ST_PH_GLASS_RES || state == ST_PH_REF_RES || state == ST_PNA_GLASS_RES)
+                && (e == EV_ESC || e == EV_RESUME))
+                expect = EV_HOME;
+            if (state >= ST_DTK_CIP_CYCLES && state <= ST_DTK_MAX_TEMP && state != ST_DTK_MONITORING
+                && e == EV_ENTER)
+                expect = EV_BACK_TO_MENU;
+            EXPECT_EQ(ui_screen_handler(static_cast<uint8_t>(state), e), expect) << state << " " << e;
+        }
+    }
+    // Each entry of the screen table belongs to one state.
+    for (const ScreenEntry& s : ui_screen_entries) {
+        EXPECT_LT(s.entry, UI_ENTRY_COUNT);
+        EXPECT_NE(s.entry, 4);
+        EXPECT_NE(s.entry, 8);
+        EXPECT_NE(s.entry, 26);
+        EXPECT_NE(s.entry, 41);
+        EXPECT_NE(s.entry, 53);
+    }
+}
+
+TEST_F(UiDispatchTest, TickFreezesOnlyTheLinesOfTheCalibratedChannel)
+{
+    boot();
+    DisplayConfig& live = channel_cfg.display_cfg;
+    const uint8_t line_channels[4] = {0, 1, 2, 0};
+    std::memcpy(live.line_channel, line_channels, 4);
+
+    struct Case {
+        uint32_t held;
+        bool frozen[4];
+    } cases[] = {
+        {CH_A, {true, false, true, true}},
+        {CH_B, {false, true, true, false}},
+        {CH_NONE, {false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        t_hold_channel = c.held;
+        for (int i = 0; i < 4; ++i) {
+            live.line_value[i] = 123.0f;
+            live.line_status[i] = 77;
+        }
+        ui_dispatch(ST_MAIN, EV_TICK);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(live.line_status[i] == 77, c.frozen[i]) << c.held << " line " << i;
+    }
+}
+
+TEST_F(UiDispatchTest, TickKeepsTheLineSetupBeingEdited)
+{
+    boot();
+    DisplayConfig& live = channel_cfg.display_cfg;
+    DisplayConfig& edit = channel_cfg.display_cfg_edit;
+    set_stack({0, 2, 6});
+    edit.line_param[1] = 13;  // line b: temperature in @F instead of @C
+    edit.line_resolution[1] = 0;
+    uint8_t live_param = live.line_param[1];
+    ASSERT_NE(live_param, 13);
+    live.line_status[0] = 77;
+    live.line_value[0] = 5.0f;
+
+    hx::advance_ms(3000);  // three ticks over the line setup
+    EXPECT_EQ(edit.line_param[1], 13);
+    EXPECT_EQ(edit.line_resolution[1], 0);
+    EXPECT_EQ(live.line_param[1], live_param);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(edit.line_value[i], live.line_value[i]);  // the readings follow
+        EXPECT_EQ(edit.line_status[i], live.line_status[i]);
+    }
+
+    // "Yes & Exit" then takes the edited setup.
+    set_stack({0, 2, 6, 11});
+    evq_post(CC_SAVE_YES_EXIT);
+    hx::passes(1);
+    EXPECT_EQ(live.line_param[1], 13);
+
+    // Held outputs with "USB Hold" leave the working copy's readings alone.
+    hx::passes(110);
+    ui_links.cfg_hold_active = [] { return true; };
+    sys_settings.usb_hold_mode = 1;
+    edit.line_value[0] = -1.0f;
+    ui_dispatch(ST_MAIN, EV_TICK);
+    EXPECT_EQ(edit.line_value[0], -1.0f);
+}
+
+TEST_F(UiDispatchTest, TickRefreshesTheMeasurementScreenUnlessTheDisplayTestIsOnTop)
+{
+    ui_links.cal_diag_task = [] { rec("diag"); };
+    boot();
+
+    struct Case {
+        uint8_t top;
+        uint8_t clock_unset_now;
+        bool drawn;
+    } cases[] = {
+        {ST_MAIN, 0, true},
+        {ST_OPTION, 0, true},
+        {ST_DISPLAY_TEST, 0, false},
+        {ST_SENSOR_CHANGE, 0, false},
+        {ST_MAIN, 1, false},
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        clock_unset = c.clock_unset_now;
+        lcd_clear_all();
+        ui_screen_handler(c.top, EV_TICK);
+        bool drawn = false;
+        for (int i = 0; i < 11 * LCD_WIDTH; ++i)
+            drawn = drawn || lcd_frame[i] != 0;
+        EXPECT_EQ(drawn, c.drawn) << int(c.top) << " " << int(c.clock_unset_now);
+        EXPECT_EQ(count("diag"), c.clock_unset_now ? 0 : 1);
+    }
+    clock_unset = 0;
+}
+
+TEST_F(UiDispatchTest, PendingMessagesBlinkOnTheMeasurementScreen)
+{
+    static int active = 1;
+    ui_links.msg_active_count = [] { return active; };
+    boot();
+    sys_settings.error_display = 1;
+    ui_dispatch(ST_MAIN, EV_TICK);
+    EXPECT_TRUE(hx::row_has_text(12, "Failure - Press ENTER"));
+    EXPECT_EQ(lcd_blink.active, 1);
+    EXPECT_EQ(lcd_blink.row, 12);
+
+    // ENTER on the measurement screen opens the Messages.
+    EXPECT_EQ(ui_dispatch(ST_MAIN, EV_MAIN_ENTER), -1);
+    EXPECT_EQ(stack(), (Stack{0, ST_MESSAGES}));
+    EXPECT_EQ(ui_key_mode, KM_NAV);
+
+    set_stack({0});
+    active = 0;
+    ui_dispatch(ST_MAIN, EV_TICK);
+    EXPECT_EQ(lcd_blink.active, 0);
+    EXPECT_EQ(ui_dispatch(ST_MAIN, EV_MAIN_ENTER), -1);
+    EXPECT_EQ(stack(), (Stack{0}));
+
+    // With "Error Display" off the messages stay on the list only.
+    active = 2;
+    sys_settings.error_display = 0;
+    ui_dispatch(ST_MAIN, EV_TICK);
+    EXPECT_EQ(lcd_blink.active, 0);
+}
+
+TEST_F(UiDispatchTest, TickTailOutputTasksPollAndSensorChange)
+{
+    ui_links.hold_refresh_cleaning = [] { rec("cleaning"); };
+    ui_links.hold_refresh_aout = [] { rec("aout"); };
+    ui_links.hold_refresh_setpoints = [] { rec("setpoints"); };
+    ui_links.hold_refresh_alarm = [] { rec("alarm"); };
+    ui_links.hold_refresh_relays = [] { rec("relays"); };
+    ui_links.hold_refresh_pid = [] { rec("pid"); };
+    ui_links.pnp_poll_panel = [] {
+        rec("poll");
+        return static_cast<int32_t>(EV_ESC);
+    };
+    static uint8_t change = 0;
+    ui_links.sensor_change_pending = &change;
+    boot();
+
+    calls.clear();
+    EXPECT_EQ(ui_screen_handler(ST_MAIN, EV_TICK), -1);  // channel A: the poll's answer is not taken
+    EXPECT_EQ(calls, (std::vector<std::string>{"cleaning", "aout", "setpoints", "alarm", "relays", "pid", "poll"}));
+
+    channel_cfg.active_channel = 1;
+    EXPECT_EQ(ui_screen_handler(ST_MAIN, EV_TICK), static_cast<int32_t>(EV_ESC));
+    EXPECT_EQ(ui_screen_handler(ST_SENSOR_CHANGE, EV_TICK), -1);
+
+    change = 2;
+    EXPECT_EQ(ui_screen_handler(ST_MAIN, EV_TICK), static_cast<int32_t>(EV_OPEN_SENSOR_CHANGE));
+    EXPECT_EQ(ui_screen_handler(ST_SENSOR_CHANGE, EV_TICK), -1);
+
+    calls.clear();
+    ui_busy = 1;
+    EXPECT_EQ(ui_screen_handler(ST_MAIN, EV_TICK), -1);
+    EXPECT_EQ(count("poll"), 0);
+    EXPECT_EQ(count("pid"), 1);
+    ui_busy = 0;
+}
+
+TEST_F(UiDispatchTest, ResultsHandedToTheNewTopState)
+{
+    static std::vector<EventCode> menu_events;
+    ui_links.menu_key = [](EventCode e) {
+        menu_events.push_back(e);
+        return int32_t{-1};
+    };
+    ui_links.opt_screen_key = [](EventCode e) {
+        option_keys.push_back(e);
+        return int32_t{0x77};
+    };
+    boot();
+    // Back to the menu: the menu resumes.
+    set_stack({0, 2, 7, 8});
+    EXPECT_EQ(ui_dispatch(ST_PARAM_PAGE, EV_BACK_TO_MENU), -1);
+    EXPECT_EQ(menu_events, (std::vector<EventCode>{EV_RESUME}));
+    EXPECT_EQ(ui_key_mode, KM_NAV);
+    // A password accepted inside the menu continues there.
+    set_stack({0, 2, 8});
+    ui_dispatch(ST_PARAM_PAGE, EV_PASSWORD_OK);
+    EXPECT_EQ(menu_events.back(), EV_PW_CONTINUE);
+    // No rule: the state that was on top gets the event, and its result is
+    // the dispatch's.
+    set_stack({0, 2, 7});
+    EXPECT_EQ(ui_dispatch(ST_OPTION, EV_UP), 0x77);
+    EXPECT_EQ(option_keys.back(), EV_UP);
+    // Pop-old: the popped screen still gets the code.
+    EXPECT_EQ(ui_dispatch(ST_OPTION, EV_POP_OLD), 0x77);
+    EXPECT_EQ(option_keys.back(), EV_POP_OLD);
+    EXPECT_EQ(stack(), (Stack{0, 2}));
+}
+
+TEST_F(UiDispatchTest, ManualPidOutputOnTheMeasurementScreen)
+{
+    static float manual = 0.25f;
+    static std::vector<float> drawn;
+    ui_links.pid_manual_value = &manual;
+    ui_links.hold_pid_allowed = [] { return true; };
+    ui_links.pidui_manual_key = [](EventCode e, float& value) {
+        if (e == EV_UP || e == EV_PID_DOWN) {
+            value += e == EV_UP ? 0.2f : -0.2f;
+            manual = value / 100.0f;
+            return int32_t{-1};
+        }
+        return static_cast<int32_t>(EV_PID_NOT_MANUAL);
+    };
+    ui_links.mdsp_pid_out_line = [](uint8_t mode, float v) {
+        EXPECT_EQ(mode, 1);
+        drawn.push_back(v);
+    };
+    boot();
+    // INFO steps the output down through the rule, UP through the screen.
+    EXPECT_EQ(ui_dispatch(ST_MAIN, EV_OPEN_INFO), -1);
+    EXPECT_EQ(ui_dispatch(ST_MAIN, EV_UP), -1);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_FLOAT_EQ(drawn[0], 24.8f);
+    EXPECT_FLOAT_EQ(drawn[1], 25.0f);
+    EXPECT_EQ(stack(), (Stack{0}));
+    // Other events leave the line alone.
+    EXPECT_EQ(ui_dispatch(ST_MAIN, EV_ESC), -1);
+    EXPECT_EQ(drawn.size(), 2u);
+}

@@ -1,0 +1,218 @@
+// Links from the state machine to the modules whose screens, state and
+// services it routes to but that are not part of the firmware yet.
+//
+// Every field is named as the operation or variable it stands for. A null
+// field is a module that is not wired: an operation is then skipped (an
+// enter draws nothing, a key function answers -1, a query gives the value
+// written beside it), a variable reads as the value beside it and writes to
+// it are dropped. Each module sets its fields when it joins the firmware;
+// the tests set them to observe the routing.
+#pragma once
+#include <cstdint>
+
+#include "services/types.h"
+
+using UiKeyFn = int32_t (*)(EventCode event);
+
+struct UiLinks {
+    // Calibration flow: the CAL menu and its result menus, the run state,
+    // the buffer and unstable prompts.
+    uint32_t* cal_code;          // none: 0x1FFFFF
+    uint32_t* cal_pending_code;  // none: 0x1FFFFF
+    uint8_t* cal_in_progress;    // none: 0
+    uint8_t* cal_from_service;
+    uint8_t* cal_hold_pending;   // none: 0
+    uint8_t* cal_hold_active;
+    uint32_t* cal_hold_channel;  // none: 255
+    uint8_t* cal_menu_open;      // none: 0
+    void (*cal_menu_init)(uint8_t origin);
+    void (*cal_menu_show)(uint8_t kind, uint8_t arrow);
+    UiKeyFn cal_menu_key;
+    void (*cal_end)();
+    void (*cal_end_redraw)();
+    void (*cal_end_if_running)();
+    void (*cal_mark_channel)(uint8_t channel, uint32_t code);
+    void (*cal_unmark_channel)();
+    void (*cal_posthold_cancel)();
+    void (*cal_buffer_prompt)(uint8_t point, uint8_t arrow);
+    UiKeyFn cal_buffer_prompt_key;
+    void (*cal_unstable_prompt)(uint8_t arrow);
+    UiKeyFn cal_unstable_prompt_key;
+    void (*cal_diag_task)();
+    void (*cal_meter_factors_enter)();
+    UiKeyFn cal_meter_factors_key;
+
+    // Choices of the calibration type option screens.
+    uint8_t* cal_type;              // 0 one point, 1 two point, 2 process; none: 0
+    uint8_t* cal_one_point_target;  // none: 0
+
+    // Calibration point entry and the parameter pages.
+    uint8_t* cpe_point;      // none: 0
+    uint8_t* cpe_channel_b;
+    UiKeyFn cpe_screen_key;
+    const uint32_t* cal_kind_codes;  // 27 codes
+    const uint32_t* page_open_codes; // 42 codes
+    int32_t (*npg_enter)(uint8_t state, uint8_t index);
+    UiKeyFn npg_screen_key;
+    uint8_t* npg_pw_action;  // the password pages' state byte
+    uint8_t* ao_test_active;
+
+    // Option screens.
+    const uint32_t* option_screen_codes;  // 76 codes
+    int32_t (*opt_show)(uint8_t id, uint8_t at_arrow);
+    UiKeyFn opt_screen_key;
+    void (*opt_set_screen)(uint8_t id);  // opt_screen := the record of id
+    uint8_t* opt_item_index;
+    uint8_t* opt_setup_choice;
+
+    // MENU and INFO trees.
+    void (*menu_open)(uint8_t node);
+    UiKeyFn menu_key;
+    bool (*menu_item_needs_pw)(uint8_t position);  // none: false
+    uint8_t* menu_last_id;
+    uint8_t* menu_changes_pending;
+
+    // Message list and diagnostic alarm.
+    int (*msg_active_count)();  // none: 0
+    void (*msg_reset_cursor)();
+    void (*msg_screen_enter)();
+    UiKeyFn msg_screen_key;
+    void (*msg_clear_all)();
+    void (*msg_clear_alarm_bit)(uint8_t bit, uint8_t channel);
+    void (*alm_clear_all)();
+
+    // Settings groups.
+    void (*cfg_range_limits)(uint8_t sub_id, uint8_t channel);
+    void (*cfg_reset_all_channels)();
+    void (*cfg_store_range_limits)(uint32_t code);
+    bool (*cfg_hold_active)();  // none: false
+    bool (*cfg_pid_usable)();   // none: false
+    uint8_t (*dtk_monitor_enable)(uint8_t indicator);  // none: 1 ("No")
+
+    // Calibration services and the digital sensor.
+    void (*svc_cal_compute)(uint32_t code, uint8_t point, uint8_t points, int& status);  // none: status 1
+    void (*svc_cal_accept)(uint32_t code, int& status);
+    void (*svc_reset_scope)(uint8_t scope);
+    uint8_t (*svc_detected_type)(uint8_t channel);  // none: 255
+    void (*svc_inc_autoclave)(uint8_t channel);
+    uint8_t* cal_adjust_choice;  // two entries
+
+    // Output tasks and the PID.
+    void (*hold_refresh_cleaning)();
+    void (*hold_refresh_aout)();
+    void (*hold_refresh_setpoints)();
+    void (*hold_refresh_alarm)();
+    void (*hold_refresh_relays)();
+    void (*hold_refresh_pid)();
+    bool (*hold_pid_allowed)();     // none: false
+    float* pid_manual_value;        // the manual output as a fraction
+    void (*sp_copy_line_indicators)();  // the four line indicators into their second copy
+
+    // Measurement screen and its companions.
+    void (*mdsp_pid_out_line)(uint8_t mode, float percent);
+    void (*mdsp_glass_res_enter)(uint8_t channel);
+    void (*mdsp_ref_res_enter)(uint8_t channel);
+    void (*mdsp_pna_glass_res_enter)(uint8_t channel);
+    void (*mdsp_lines_enter)();
+    UiKeyFn mdsp_lines_key;
+
+    // Plug-and-play prompts and the digital-sensor alarms.
+    uint8_t* pnp_state;   // none: 29 (idle)
+    uint8_t* pnp_shown;
+    uint8_t* pnp_redraw;
+    uint8_t* pnp_wait;
+    uint8_t* sensor_change_pending;  // none: 0
+    void (*pnp_classify)(uint8_t channel);
+    void (*pnp_resume)();
+    int32_t (*pnp_show_state)();  // none: -1
+    UiKeyFn pnp_answer_key;
+    void (*pnp_timer_task)();
+    int32_t (*pnp_poll_panel)();  // none: -1
+    void (*pnp_change_enter)(uint8_t kind);
+    UiKeyFn pnp_change_key;
+    void (*pnp_disconnect_alarm)();
+    void (*pnp_change_sensor_msg)();
+    void (*pnp_dtk_checks)();
+
+    // PID setup screens.
+    // The manual output key of the measurement screen; value is the output in
+    // percent and comes back as the new output.
+    int32_t (*pidui_manual_key)(EventCode event, float& value);  // none: 0x103B
+    void (*pidui_mode_enter)();
+    UiKeyFn pidui_mode_key;
+    void (*pidui_tune_enter)();
+    UiKeyFn pidui_tune_key;
+    void (*pidui_corner_enter)(uint8_t side);
+    int32_t (*pidui_corner_key)(EventCode event, uint8_t side);
+
+    // Measurement settings screens.
+    void (*mset_tempsrc_enter)(uint8_t at_arrow);
+    UiKeyFn mset_tempsrc_key;
+    void (*mset_verify_enter)(uint8_t channel, uint8_t at_arrow);
+    UiKeyFn mset_verify_key;
+    void (*mset_caledit_enter)(uint8_t channel, uint8_t at_arrow);
+    int32_t (*mset_caledit_key)(EventCode event, uint8_t channel);
+    void (*mset_condcomp_enter)(uint8_t page, uint8_t at_arrow);
+    UiKeyFn mset_condcomp_key;
+    void (*mset_aout_hold_enter)(uint8_t output, uint8_t at_arrow);
+    UiKeyFn mset_aout_hold_key;
+    void (*mset_calcomp_enter)(uint8_t at_arrow);
+    UiKeyFn mset_calcomp_key;
+
+    // Service diagnostic screens.
+    void (*diag_display_enter)();
+    void (*diag_memory_enter)();
+    void (*diag_keypad_enter)();
+    UiKeyFn diag_keypad_key;
+    void (*diag_usb_enter)();
+    void (*diag_din_enter)();
+    void (*diag_din_draw)();
+    void (*diag_lockout_enter)();
+    UiKeyFn diag_lockout_key;
+    void (*diag_revision_enter)();
+    UiKeyFn diag_revision_key;
+    void (*diag_relays_enter)();
+    UiKeyFn diag_relays_key;
+    void (*diag_aout_read_enter)();
+    UiKeyFn diag_aout_read_key;
+    void (*diag_o2opt_enter)();
+    UiKeyFn diag_o2opt_key;
+    void (*diag_qsetup_notice_enter)();
+    UiKeyFn diag_qsetup_notice_key;
+
+    // Digital-sensor information screens.
+    void (*dti_show_cal_data)(uint8_t channel);
+    UiKeyFn dti_cal_data_key;
+    void (*dti_show_sensor_info)(uint8_t page);
+    UiKeyFn dti_sensor_info_key;
+    void (*dti_show_cal_history)(uint8_t entry);
+    UiKeyFn dti_cal_history_key;
+    void (*dti_show_cycles)(uint8_t kind, uint8_t channel);
+    void (*dti_show_monitor)(uint8_t channel, uint8_t indicator);
+    UiKeyFn dti_monitor_key;
+    void (*dti_show_max_temp)(uint8_t channel);
+    void (*dti_refresh_max_temp)(uint8_t channel);
+    void (*dti_show_cycle_limits)(uint8_t kind, uint8_t arrow);
+    UiKeyFn dti_cycle_limits_key;
+    void (*dti_show_transfer)(uint8_t arrow);
+    UiKeyFn dti_transfer_key;
+};
+
+extern UiLinks ui_links;
+
+// Every link back to null (start-up of a test).
+void ui_links_clear();
+
+// Reads and writes through a variable link.
+template <typename T>
+inline T ui_link_get(const T* link, T none)
+{
+    return link ? *link : none;
+}
+
+template <typename T>
+inline void ui_link_set(T* link, T value)
+{
+    if (link)
+        *link = value;
+}
