@@ -1,0 +1,96 @@
+// The default measurement road end to end: panel signals -> acquisition ->
+// compensation -> measurement lines -> measurement screen.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "fw_test.h"
+#include "host/sim_input.h"
+#include "services/lcd.h"
+#include "ui/chcfg.h"
+
+namespace {
+
+// Pt1000 by the IEC 60751 equation above 0 degrees C.
+float pt1000_ohm(double t)
+{
+    return static_cast<float>(1000.0 * (1.0 + 3.9083e-3 * t - 5.775e-7 * t * t));
+}
+
+class MeasureRoadTest : public FwTest {
+protected:
+    // The big-font value area of a band as drawn by the firmware itself.
+    static std::string band(int b)
+    {
+        std::string art = hx::frame_art(4 * b, 4 * b + 3), out;
+        for (int row = 0; row < 32; ++row)
+            out += art.substr(static_cast<size_t>(row) * 146 + 24, 80) + "\n";
+        return out;
+    }
+
+    static std::string big_value(float v, int decimals, int b)
+    {
+        uint8_t saved[LCD_PAGES * LCD_WIDTH];
+        std::copy(lcd_frame, lcd_frame + sizeof saved, saved);
+        lcd_draw_big_value(v, decimals, 1, b);
+        std::string out = band(b);
+        std::copy(saved, saved + sizeof saved, lcd_frame);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(MeasureRoadTest, InductiveCellAndRtdReachTheScreen)
+{
+    // K = 2.175 /cm (inductive default), R = 217.5 ohm: 0.01 S/cm at 25 C,
+    // where every reference-25 C compensation mode has the factor 1.
+    sim_set_input(0, SIM_RTD, pt1000_ohm(25.0));
+    sim_set_input(0, SIM_OHM, 217.5f);
+    hx::boot(true);
+    hx::advance_ms(4000);
+
+    const DisplayConfig& d = channel_cfg.display_cfg;
+    EXPECT_EQ(d.line_status[0], 0);
+    EXPECT_NEAR(d.line_value[0], 0.01f, 1e-5f);
+    EXPECT_EQ(d.line_status[1], 0);
+    EXPECT_NEAR(d.line_value[1], 25.0f, 0.05f);
+
+    EXPECT_EQ(hx::find_text(2, "mS/cm"), 108) << hx::frame_art();
+    EXPECT_EQ(hx::find_text(6, "@C"), 108);
+    EXPECT_EQ(hx::find_text(1, "A"), 0);
+    EXPECT_EQ(band(0), big_value(10.0f, 1, 0)) << hx::frame_art(0, 3);
+    EXPECT_EQ(band(1), big_value(25.0f, 1, 1)) << hx::frame_art(4, 7);
+}
+
+TEST_F(MeasureRoadTest, LiveChangesFollowWithinSeconds)
+{
+    sim_set_input(0, SIM_RTD, pt1000_ohm(25.0));
+    sim_set_input(0, SIM_OHM, 217.5f);
+    hx::boot(true);
+    hx::advance_ms(3000);
+    // A ten times larger resistance: 1 mS/cm.
+    sim_set_input(0, SIM_OHM, 2175.0f);
+    hx::advance_ms(20000);  // the averaging filters settle
+    EXPECT_NEAR(channel_cfg.display_cfg.line_value[0], 0.001f, 2e-6f);
+    EXPECT_EQ(band(0), big_value(1.0f, 1, 0)) << hx::frame_art(0, 3);
+}
+
+TEST_F(MeasureRoadTest, MissingRtdMarksTheLines)
+{
+    sim_set_input(0, SIM_RTD, 0.0f);  // no sensor resistance
+    sim_set_input(0, SIM_OHM, 217.5f);
+    hx::boot(true);
+    hx::advance_ms(4000);
+    const DisplayConfig& d = channel_cfg.display_cfg;
+    EXPECT_NE(d.line_status[0], 0);
+    EXPECT_NE(d.line_status[1], 0);
+    uint8_t saved[LCD_PAGES * LCD_WIDTH];
+    std::copy(lcd_frame, lcd_frame + sizeof saved, saved);
+    lcd_clear_big_band(0);
+    lcd_draw_big_dashes(0, d.line_status[0] == 3 ? 65 : 192);
+    std::string mark = band(0);
+    std::copy(saved, saved + sizeof saved, lcd_frame);
+    EXPECT_EQ(band(0), mark);
+}
