@@ -3,6 +3,7 @@
 #include "services/lcd.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "data/font_big.h"
 #include "services/lcd_text.h"
@@ -26,6 +27,10 @@ const uint8_t lcd_icon_bitmap[2][16] = {
 
 // The glyph bytes of one large-font string laid end to end.
 uint8_t lcd_big_glyphs[LCD_BIG_MAX_CHARS * LCD_BIG_GLYPH_MAX];
+
+std::mutex lcd_shown_lock;
+uint8_t lcd_shown[LCD_PAGES * LCD_WIDTH];
+bool lcd_shown_new = false;
 
 inline void lcd_set(int page, int column, uint8_t value)
 {
@@ -272,4 +277,20 @@ void lcd_test_pattern()
     lcd_draw_icon(0);
     lcd_draw_icon(1);
     lcd_fill_bottom_rows(0xFF);
+}
+
+void lcd_publish_frame()
+{
+    std::lock_guard<std::mutex> g(lcd_shown_lock);
+    std::memcpy(lcd_shown, lcd_frame, sizeof lcd_shown);
+    lcd_shown_new = true;
+}
+
+bool lcd_copy_frame(uint8_t* out)
+{
+    std::lock_guard<std::mutex> g(lcd_shown_lock);
+    std::memcpy(out, lcd_shown, sizeof lcd_shown);
+    bool fresh = lcd_shown_new;
+    lcd_shown_new = false;
+    return fresh;
 }

@@ -36,5 +36,11 @@ void lcd_draw_big_dashes(int band, int kind);
 void lcd_right_align(char* text, int width, int cap);
 void lcd_test_pattern();
 
+// The frame as the host paints it: the worker publishes a copy after each
+// pass; the host takes it under the same lock. lcd_copy_frame returns true
+// when a new frame was published since the last copy.
+void lcd_publish_frame();
+bool lcd_copy_frame(uint8_t* out);
+
 // Width in columns of one character of the large font.
 int lcd_big_char_width(char c);

@@ -6,6 +6,7 @@
 
 #include "measure/acq.h"
 #include "measure/cfg.h"
+#include "measure/rly.h"
 #include "measure/svc.h"
 #include "services/ee.h"
 #include "services/evq.h"
@@ -72,6 +73,7 @@ void sys_init()
     acq_init();
     lcd_init();
     tmr_init();
+    rly_hw_init();
 
     sys_start_screen();
     sys_busy_wait();
@@ -108,6 +110,10 @@ void sys_init()
 
     tmr_start_ticks(TMR_INACTIVITY, 5, false);
     tmr_start_ticks(TMR_INACTIVITY, 240, true);
+
+    // The host shows the start screen during its settling wait.
+    chcfg_publish();
+    lcd_publish_frame();
 }
 
 void sys_post_init()
@@ -169,6 +175,7 @@ void sys_main_pass()
 
     sys_periodic();
     chcfg_publish();
+    lcd_publish_frame();
 }
 
 void sys_periodic()

@@ -10,7 +10,13 @@
 
 #include "fw_test.h"
 #include "host/sim_input.h"
+#include "measure/acq.h"
+#include "measure/ao.h"
+#include "measure/rly.h"
+#include "services/afe.h"
 #include "services/ee.h"
+#include "services/lcd.h"
+#include "ui/chcfg.h"
 #include "services/key.h"
 #include "services/rtc.h"
 #include "services/sys.h"
@@ -39,9 +45,16 @@ TEST_F(FirmwareThreads, WorkerTickAndGuiShareStateSafely)
         }
     });
 
+    // The device ticks in their fixed order: 5 ms front end, 20 ms timers,
+    // 1000 ms digital channel.
     std::thread ticker([&] {
-        while (!stop.load())
-            tmr_tick();
+        for (unsigned n = 1; !stop.load(); ++n) {
+            afe_tick_5ms();
+            if (n % 4 == 0)
+                tmr_tick();
+            if (n % 200 == 0)
+                acq_tick_1s();
+        }
     });
 
     // The GUI thread: the host's start-up read of the image overlaps sys_init.
@@ -61,6 +74,12 @@ TEST_F(FirmwareThreads, WorkerTickAndGuiShareStateSafely)
         if (i % 7 == 0)
             key_queue_put(KEY_ESC);
         (void)rtc_apply_to_pc.exchange(0);
+        uint8_t frame[LCD_PAGES * LCD_WIDTH];
+        lcd_copy_frame(frame);
+        (void)relay_state[i % RELAY_COUNT].load();
+        (void)ao_current_ma[i % AO_COUNT].load();
+        (void)chcfg_host_type[i % 2].load();
+        (void)lcd_backlight_on.load();
     }
     while (passes.load() < 500)
         std::this_thread::yield();

@@ -190,3 +190,17 @@ TEST_F(LcdTest, TestPatternAreas)
     EXPECT_EQ(at(4, 125 + 7), 0xCC);
     EXPECT_GT(dark_columns(4, 7), 40);
 }
+
+TEST_F(LcdTest, PublishedFrameIsACopyTakenOnce)
+{
+    uint8_t out[LCD_PAGES * LCD_WIDTH];
+    lcd_copy_frame(out);  // take whatever was there
+    lcd_frame[7] = 0x5A;
+    EXPECT_FALSE(lcd_copy_frame(out));
+    lcd_publish_frame();
+    lcd_frame[7] = 0x00;  // later drawing does not reach the copy
+    EXPECT_TRUE(lcd_copy_frame(out));
+    EXPECT_EQ(out[7], 0x5A);
+    EXPECT_FALSE(lcd_copy_frame(out));
+    EXPECT_EQ(out[7], 0x5A);
+}
