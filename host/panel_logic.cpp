@@ -1,0 +1,276 @@
+#include "host/panel_logic.h"
+
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "host/sim_input.h"
+#include "services/fmt.h"
+#include "services/types.h"
+
+namespace {
+
+bool panel_is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool panel_is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+char panel_lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool panel_starts_with_word(const char* p, const char* word)
+{
+    for (; *word; ++p, ++word)
+        if (panel_lower(*p) != *word)
+            return false;
+    return true;
+}
+
+// Length of the decimal number at p: digits, an optional fraction and an
+// optional exponent (taken only when it has digits); 0 when p holds no digit.
+size_t panel_decimal_length(const char* p)
+{
+    size_t n = 0;
+    size_t digits = 0;
+    while (panel_is_digit(p[n])) {
+        ++n;
+        ++digits;
+    }
+    if (p[n] == '.') {
+        ++n;
+        while (panel_is_digit(p[n])) {
+            ++n;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return 0;
+    if (p[n] == 'e' || p[n] == 'E') {
+        size_t e = n + 1;
+        if (p[e] == '+' || p[e] == '-')
+            ++e;
+        if (panel_is_digit(p[e])) {
+            while (panel_is_digit(p[e]))
+                ++e;
+            n = e;
+        }
+    }
+    return n;
+}
+
+int panel_put_fixed2(double v, const char* suffix, char* buf, size_t cap)
+{
+    if (cap == 0)
+        return 0;
+    char text[PANEL_TEXT_LEN * 2];
+    auto r = std::to_chars(text, text + sizeof text - 2, v, std::chars_format::fixed, 2);
+    size_t len = (r.ec == std::errc()) ? static_cast<size_t>(r.ptr - text) : 0;
+    for (const char* s = suffix; *s && len < sizeof text - 1; ++s)
+        text[len++] = *s;
+    if (len > cap - 1)
+        len = cap - 1;
+    std::memcpy(buf, text, len);
+    buf[len] = 0;
+    return static_cast<int>(len);
+}
+
+}  // namespace
+
+bool ParseValueText(const char* text, float& value)
+{
+    if (text == nullptr || *text == 0) {
+        value = 0.0f;
+        return true;
+    }
+    const char* p = text;
+    while (panel_is_space(*p))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = (*p == '-');
+        ++p;
+    }
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))
+        return false;
+    if (panel_starts_with_word(p, "inf") || panel_starts_with_word(p, "nan"))
+        return false;
+
+    double v = 0.0;
+    size_t n = panel_decimal_length(p);
+    if (n > 0) {
+        auto r = std::from_chars(p, p + n, v, std::chars_format::general);
+        if (r.ec != std::errc())
+            return false;  // beyond a double's range
+        if (negative)
+            v = -v;
+    }
+    char last = text[std::strlen(text) - 1];
+    if (last == 'K')
+        v *= 1000.0;
+    else if (last == 'M')
+        v *= 1000000.0;
+    if (!std::isfinite(v) || std::fabs(v) > FLT_MAX)
+        return false;
+    value = static_cast<float>(v);
+    return true;
+}
+
+int FormatValueText(float value, char* buf, size_t cap)
+{
+    float m = std::fabs(value);
+    if (m < 1000.0f)
+        return panel_put_fixed2(value, "", buf, cap);
+    if (m < 1000000.0f)
+        return panel_put_fixed2(value / 1000.0f, "K", buf, cap);
+    return panel_put_fixed2(value / 1000000.0f, "M", buf, cap);
+}
+
+int StepInput(uint8_t channel, uint8_t kind, int delta, char* buf, size_t cap)
+{
+    if (kind == PANEL_KIND_NONE) {
+        if (cap > 0)
+            buf[0] = 0;
+        return 0;
+    }
+    // Potentials are stored in volts but entered and shown in millivolts.
+    float scale = (kind == SIM_VOLT) ? 1000.0f : 1.0f;
+    float v = sim_get_input(channel, kind) * scale;
+    float m = std::fabs(v);
+    float step = (m < 1000.0f) ? 0.01f : (m < 1000000.0f) ? 10.0f : 10000.0f;
+    sim_add_input(channel, kind, delta < 1 ? step : -step);
+    return FormatValueText(sim_get_input(channel, kind) * scale, buf, cap);
+}
+
+uint8_t FindModelRow(uint32_t model_code)
+{
+    for (int row = 0; row < SIM_MODEL_ROWS; ++row)
+        if (sim_model_rows[row].model_code == model_code)
+            return static_cast<uint8_t>(row);
+    return SIM_MODEL_NONE;
+}
+
+const char* panel_unit_text(uint8_t sensor_type)
+{
+    return sensor_type < SIM_SENSOR_TYPES ? sim_unit_text[sensor_type] : "";
+}
+
+uint8_t panel_primary_kind(uint8_t sensor_type)
+{
+    return sensor_type < SIM_SENSOR_TYPES ? sim_primary_kind[sensor_type] : PANEL_KIND_NONE;
+}
+
+void panel_write_input(uint8_t channel, uint8_t kind, const char* text)
+{
+    if (kind == PANEL_KIND_NONE)
+        return;
+    float v = 0.0f;
+    if (ParseValueText(text, v))
+        sim_set_input(channel, kind, v);
+}
+
+void panel_follow_channel_a(PanelChannelA& a, uint8_t configured_type)
+{
+    a.list_entry = configured_type <= 5 ? configured_type : PANEL_ROW_NONE;
+    a.unit_text = panel_unit_text(configured_type);
+    a.primary_kind = panel_primary_kind(configured_type);
+    a.rg_rr_enabled = (configured_type == 0);
+}
+
+PanelChannelB panel_channel_b_start()
+{
+    return PanelChannelB{PANEL_ROW_NONE, PANEL_KIND_NONE, "", "Kohm", false};
+}
+
+namespace {
+
+// Rg/Rr of channel B: only for a supported pH/ORP or pH/pNa sensor; the Rr
+// label names the pNa glass resistance's unit for pH/pNa.
+void panel_update_rg_rr_b(PanelChannelB& b)
+{
+    uint32_t type = sim_input.model_code[CH_B].load() >> 16;
+    if ((type == 0 || type == 13) && sim_input.model_index[CH_B].load() <= 11) {
+        b.rr_unit_text = (type == 13) ? "Mohm" : "Kohm";
+        b.rg_rr_enabled = true;
+    } else {
+        b.rg_rr_enabled = false;
+    }
+}
+
+}  // namespace
+
+void panel_init_sensor_b(PanelChannelB& b, uint8_t configured_type, uint32_t model_code, uint32_t serial)
+{
+    sim_set_sensor_codes(CH_B, model_code, serial);
+    uint8_t row = FindModelRow(model_code);
+    sim_select_sensor(CH_B, row);
+    if (row == SIM_MODEL_NONE)
+        b.list_entry = PANEL_ROW_NONE;
+    else if (row == 0 && serial == sim_model_rows[6].serial)
+        b.list_entry = 6;
+    else
+        b.list_entry = row;
+    b.unit_text = panel_unit_text(configured_type);
+    b.primary_kind = panel_primary_kind(configured_type);
+    b.rg_rr_enabled = (configured_type == 0 || configured_type == 13);
+}
+
+bool panel_select_sensor_b(PanelChannelB& b, int entry)
+{
+    if (entry < 0 || entry == b.list_entry)
+        return false;
+    if (entry < SIM_MODEL_ROWS) {
+        const SimModelRow& row = sim_model_rows[entry];
+        sim_set_sensor_codes(CH_B, row.model_code, row.serial);
+        sim_select_sensor(CH_B, static_cast<uint8_t>(entry));
+        if (sim_input.model_index[CH_B].load() != SIM_MODEL_UNKNOWN) {
+            uint8_t type = static_cast<uint8_t>(row.model_code >> 16);
+            b.primary_kind = panel_primary_kind(type);
+            b.unit_text = panel_unit_text(type);
+        }
+    } else {
+        b.unit_text = "ohm";
+        b.primary_kind = SIM_OHM;
+        sim_select_sensor(CH_B, static_cast<uint8_t>(entry > 255 ? 255 : entry));
+    }
+    panel_update_rg_rr_b(b);
+    b.list_entry = entry;
+    return true;
+}
+
+void panel_clear_sensor_b(PanelChannelB& b)
+{
+    sim_select_sensor(CH_B, SIM_MODEL_NONE);
+    b.unit_text = "ohm";
+    b.primary_kind = SIM_OHM;
+    b.rg_rr_enabled = false;
+    b.list_entry = PANEL_ROW_NONE;
+}
+
+bool panel_box_colour(int id, const uint8_t relay_state[6], Rgb& colour)
+{
+    if (id >= 1006 && id <= 1009) {
+        colour = PANEL_WHITE;
+        return true;
+    }
+    if (id >= 1011 && id <= 1022) {
+        int relay = (id - 1011) / 2;
+        bool nc = ((id - 1011) % 2) == 1;
+        bool blue = nc ? relay_state[relay] == 1 : relay_state[relay] == 0;
+        colour = blue ? PANEL_BLUE : PANEL_WHITE;
+        return true;
+    }
+    return false;
+}
+
+int panel_analog_text(float ma, char* buf, size_t cap)
+{
+    return fmt_number(ma, 255, 2, 0, buf, cap);
+}

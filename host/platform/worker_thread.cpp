@@ -1,0 +1,72 @@
+#include "host/platform/worker_thread.h"
+
+bool WorkerThread::Context::wait_ms(uint32_t ms)
+{
+    std::unique_lock<std::mutex> l(shared_->lock);
+    shared_->cv.wait_for(l, std::chrono::milliseconds(ms), [this] { return shared_->stop; });
+    return !shared_->stop;
+}
+
+bool WorkerThread::Context::stop_requested() const
+{
+    std::lock_guard<std::mutex> g(shared_->lock);
+    return shared_->stop;
+}
+
+WorkerThread::WorkerThread() : shared_(std::make_shared<Shared>()) {}
+
+WorkerThread::~WorkerThread()
+{
+    if (thread_.joinable()) {
+        request_stop();
+        join_for(std::chrono::seconds(5));
+    }
+}
+
+bool WorkerThread::start(Body body)
+{
+    if (thread_.joinable() || !body)
+        return false;
+    thread_ = std::thread([ctx = Context(shared_), body = std::move(body)]() mutable {
+        body(ctx);
+        std::lock_guard<std::mutex> g(ctx.shared_->lock);
+        ctx.shared_->done = true;
+        ctx.shared_->cv.notify_all();
+    });
+    return true;
+}
+
+bool WorkerThread::stop_requested() const
+{
+    std::lock_guard<std::mutex> g(shared_->lock);
+    return shared_->stop;
+}
+
+void WorkerThread::request_stop()
+{
+    std::lock_guard<std::mutex> g(shared_->lock);
+    shared_->stop = true;
+    shared_->cv.notify_all();
+}
+
+bool WorkerThread::finished() const
+{
+    std::lock_guard<std::mutex> g(shared_->lock);
+    return shared_->done;
+}
+
+bool WorkerThread::join_for(std::chrono::milliseconds timeout)
+{
+    if (!thread_.joinable())
+        return true;
+    bool done;
+    {
+        std::unique_lock<std::mutex> l(shared_->lock);
+        done = shared_->cv.wait_for(l, timeout, [this] { return shared_->done; });
+    }
+    if (done)
+        thread_.join();
+    else
+        thread_.detach();
+    return done;
+}
