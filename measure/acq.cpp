@@ -656,8 +656,7 @@ void acq_load_averaging(int& status)
         ee_read_u8(ACQ_EE_AVERAGING + s, mode, st);
         if (st != 0) {
             mode = ACQ_AVERAGING_DEFAULT;
-            if (status == 0)
-                status = st;
+            ee_keep(status, st);
         }
         if (mode > FLT_SPECIAL)
             mode = ACQ_AVERAGING_DEFAULT;

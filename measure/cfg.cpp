@@ -15,11 +15,6 @@ uint8_t sensor_type_changed[2];
 
 namespace {
 
-void keep(int& status, int s)
-{
-    if (status == 0)
-        status = s;
-}
 
 // Characters of the serial-number text outside the printable range become '0'.
 void cfg_repair_serial_text()
@@ -45,12 +40,12 @@ int cfg_factory_defaults(int mode, int& status)
     int s = 0;
     cfg_repair_serial_text();
     chcfg_defaults(mode, s);
-    keep(status, s);
+    ee_keep(status, s);
     cfg_system_defaults(mode, s);
-    keep(status, s);
+    ee_keep(status, s);
     const uint8_t marker[2] = {'S', 'C'};
     ee_write_bytes(EE_CFG_MARKER, marker, 2, s);
-    keep(status, s);
+    ee_keep(status, s);
     return status;
 }
 
@@ -63,12 +58,12 @@ int cfg_load_all(int& status)
     ee_read_bytes(EE_CFG_MARKER, marker, 2, s);
     if (s != 0 || marker[0] != 'S' || marker[1] != 'C') {
         cfg_factory_defaults(1, s);
-        keep(status, s);
+        ee_keep(status, s);
     }
     chcfg_load(s);
-    keep(status, s);
+    ee_keep(status, s);
     cfg_system_load(s);
-    keep(status, s);
+    ee_keep(status, s);
     return status;
 }
 
@@ -123,7 +118,7 @@ void cfg_commit_all(int& status, int from_menu)
     status = 0;
     int s = 0;
     cfg_channel_commit(s);
-    keep(status, s);
+    ee_keep(status, s);
     cfg_system_commit(s);
-    keep(status, s);
+    ee_keep(status, s);
 }

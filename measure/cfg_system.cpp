@@ -16,10 +16,34 @@ namespace {
 
 constexpr uint32_t CFG_PASSWORD_LIMIT = 100000;
 
-void keep(int& status, int s)
+
+// Writes that keep the first failing status in status.
+void put_u8(uint32_t offset, uint8_t v, int& status)
 {
-    if (status == 0)
-        status = s;
+    int s = 0;
+    ee_write_u8(offset, v, s);
+    ee_keep(status, s);
+}
+
+void put_u32(uint32_t offset, uint32_t v, int& status)
+{
+    int s = 0;
+    ee_write_u32(offset, v, s);
+    ee_keep(status, s);
+}
+
+void put_float(uint32_t offset, float v, int& status)
+{
+    int s = 0;
+    ee_write_float(offset, v, s);
+    ee_keep(status, s);
+}
+
+void put_bytes(uint32_t offset, const void* data, uint32_t length, int& status)
+{
+    int s = 0;
+    ee_write_bytes(offset, data, length, s);
+    ee_keep(status, s);
 }
 
 void blank_name(char* name)
@@ -38,7 +62,7 @@ uint8_t read_byte(uint32_t offset, uint8_t fallback, uint8_t max, int& status)
     uint8_t v = 0;
     int s = 0;
     ee_read_u8(offset, v, s);
-    keep(status, s);
+    ee_keep(status, s);
     return (s != 0 || v > max) ? fallback : v;
 }
 
@@ -47,15 +71,8 @@ uint32_t read_password(uint32_t offset, int& status)
     uint32_t v = 0;
     int s = 0;
     ee_read_u32(offset, v, s);
-    keep(status, s);
+    ee_keep(status, s);
     return (s != 0 || v >= CFG_PASSWORD_LIMIT) ? 0 : v;
-}
-
-void write_names(const SystemSettings& set, int& status)
-{
-    int s = 0;
-    ee_write_bytes(EE_SYS_NAMES, set.instrument_name, 20, s);
-    keep(status, s);
 }
 
 }  // namespace
@@ -68,13 +85,10 @@ void cfg_system_defaults(int mode, int& status)
     if (mode == 1) {
         l.admin_password = 0;
         l.operator_password = 0;
-        ee_write_u32(EE_SYS_ADMIN_PW, 0, s);
-        keep(status, s);
-        ee_write_u32(EE_SYS_OPERATOR_PW, 0, s);
-        keep(status, s);
+        put_u32(EE_SYS_ADMIN_PW, 0, status);
+        put_u32(EE_SYS_OPERATOR_PW, 0, status);
         std::memset(l.menu_lock_flags, 0, sizeof l.menu_lock_flags);
-        ee_write_bytes(EE_SYS_MENU_LOCKS, l.menu_lock_flags, 6, s);
-        keep(status, s);
+        put_bytes(EE_SYS_MENU_LOCKS, l.menu_lock_flags, 6, status);
     }
     l.lockout_enabled = 1;
     l.ui_language = 0;
@@ -88,27 +102,18 @@ void cfg_system_defaults(int mode, int& status)
     l.usb_hold_mode = 0;
     l.usb_output_rate = 10.0f;
     l.cal_hold_enable = 0;
-    ee_write_u8(EE_SYS_LOCKOUT, l.lockout_enabled, s);
-    keep(status, s);
-    ee_write_u8(EE_SYS_LANGUAGE, l.ui_language, s);
-    keep(status, s);
-    ee_write_u8(EE_SYS_ERROR_DISPLAY, l.error_display, s);
-    keep(status, s);
-    ee_write_u8(EE_SYS_CAL_UNLOCK, l.cal_unlock, s);
-    keep(status, s);
-    ee_write_bytes(EE_SYS_DIN_HOLD, l.din_hold_level, 2, s);
-    keep(status, s);
-    write_names(l, status);
-    ee_write_u8(EE_SYS_USB_DATA, l.usb_data_output, s);
-    keep(status, s);
-    ee_write_u8(EE_SYS_USB_HOLD, l.usb_hold_mode, s);
-    keep(status, s);
-    ee_write_float(EE_SYS_USB_RATE, l.usb_output_rate, s);
-    keep(status, s);
+    put_u8(EE_SYS_LOCKOUT, l.lockout_enabled, status);
+    put_u8(EE_SYS_LANGUAGE, l.ui_language, status);
+    put_u8(EE_SYS_ERROR_DISPLAY, l.error_display, status);
+    put_u8(EE_SYS_CAL_UNLOCK, l.cal_unlock, status);
+    put_bytes(EE_SYS_DIN_HOLD, l.din_hold_level, 2, status);
+    put_bytes(EE_SYS_NAMES, l.instrument_name, 20, status);
+    put_u8(EE_SYS_USB_DATA, l.usb_data_output, status);
+    put_u8(EE_SYS_USB_HOLD, l.usb_hold_mode, status);
+    put_float(EE_SYS_USB_RATE, l.usb_output_rate, status);
     bl_set_default(s);
-    keep(status, s);
-    ee_write_u8(EE_SYS_CAL_HOLD, l.cal_hold_enable, s);
-    keep(status, s);
+    ee_keep(status, s);
+    put_u8(EE_SYS_CAL_HOLD, l.cal_hold_enable, status);
 }
 
 void cfg_system_load(int& status)
@@ -123,14 +128,14 @@ void cfg_system_load(int& status)
     int s = 0;
     uint8_t locks[6];
     ee_read_bytes(EE_SYS_MENU_LOCKS, locks, 6, s);
-    keep(status, s);
+    ee_keep(status, s);
     for (int i = 0; i < 6; ++i)
         l.menu_lock_flags[i] = (s != 0 || locks[i] > 1) ? 0 : locks[i];
     l.cal_unlock = read_byte(EE_SYS_CAL_UNLOCK, 0, 1, status);
 
     uint8_t levels[2];
     ee_read_bytes(EE_SYS_DIN_HOLD, levels, 2, s);
-    keep(status, s);
+    ee_keep(status, s);
     for (int i = 0; i < 2; ++i)
         l.din_hold_level[i] = (s != 0 || levels[i] > 2) ? 2 : levels[i];
 
@@ -140,12 +145,11 @@ void cfg_system_load(int& status)
     if (s == 0 && req[0] < 2 && req[1] <= 2)
         l.din_hold_level[req[0]] = req[1];
     const uint8_t cleared[2] = {0xFF, 0xFF};
-    ee_write_bytes(EE_SYS_HOLD_REQUEST, cleared, 2, s);
-    keep(status, s);
+    put_bytes(EE_SYS_HOLD_REQUEST, cleared, 2, status);
 
     char names[20];
     ee_read_bytes(EE_SYS_NAMES, names, 20, s);
-    keep(status, s);
+    ee_keep(status, s);
     for (int n = 0; n < 2; ++n) {
         if (s != 0) {
             blank_name(l.instrument_name[n]);
@@ -160,19 +164,19 @@ void cfg_system_load(int& status)
     l.name_column[0] = l.name_column[1] = 60;
 
     ee_read_u8(EE_SYS_USB_DATA, l.usb_data_output, s);
-    keep(status, s);
+    ee_keep(status, s);
     if (s != 0)
         l.usb_data_output = 0;
     l.usb_hold_mode = read_byte(EE_SYS_USB_HOLD, 0, 1, status);
     float rate = 10.0f;
     ee_read_float(EE_SYS_USB_RATE, rate, s);
-    keep(status, s);
+    ee_keep(status, s);
     l.usb_output_rate = (s != 0) ? 10.0f : rate;
 
     bl_load(s);
-    keep(status, s);
+    ee_keep(status, s);
     cfg_load_cal_hold_enable(s);
-    keep(status, s);
+    ee_keep(status, s);
 }
 
 void cfg_system_snapshot()
@@ -189,47 +193,36 @@ void cfg_system_commit(int& status)
     SystemSettings& l = sys_settings;
     const SystemSettings& e = sys_settings_edit;
     l.admin_password = e.admin_password;
-    ee_write_u32(EE_SYS_ADMIN_PW, l.admin_password, s);
-    keep(status, s);
+    put_u32(EE_SYS_ADMIN_PW, l.admin_password, status);
     l.operator_password = e.operator_password;
-    ee_write_u32(EE_SYS_OPERATOR_PW, l.operator_password, s);
-    keep(status, s);
+    put_u32(EE_SYS_OPERATOR_PW, l.operator_password, status);
     l.ui_language = e.ui_language;
-    ee_write_u8(EE_SYS_LANGUAGE, l.ui_language, s);
-    keep(status, s);
+    put_u8(EE_SYS_LANGUAGE, l.ui_language, status);
     l.lockout_enabled = e.lockout_enabled;
-    ee_write_u8(EE_SYS_LOCKOUT, l.lockout_enabled, s);
-    keep(status, s);
+    put_u8(EE_SYS_LOCKOUT, l.lockout_enabled, status);
     l.usb_data_output = e.usb_data_output;
-    ee_write_u8(EE_SYS_USB_DATA, l.usb_data_output, s);
-    keep(status, s);
+    put_u8(EE_SYS_USB_DATA, l.usb_data_output, status);
     l.usb_hold_mode = e.usb_hold_mode;
-    ee_write_u8(EE_SYS_USB_HOLD, l.usb_hold_mode, s);
-    keep(status, s);
+    put_u8(EE_SYS_USB_HOLD, l.usb_hold_mode, status);
     l.usb_output_rate = e.usb_output_rate;
-    ee_write_float(EE_SYS_USB_RATE, l.usb_output_rate, s);
-    keep(status, s);
+    put_float(EE_SYS_USB_RATE, l.usb_output_rate, status);
     std::memcpy(l.din_hold_level, e.din_hold_level, 2);
-    ee_write_bytes(EE_SYS_DIN_HOLD, l.din_hold_level, 2, s);
-    keep(status, s);
+    put_bytes(EE_SYS_DIN_HOLD, l.din_hold_level, 2, status);
     l.cal_unlock = e.cal_unlock;
-    ee_write_u8(EE_SYS_CAL_UNLOCK, l.cal_unlock, s);
-    keep(status, s);
+    put_u8(EE_SYS_CAL_UNLOCK, l.cal_unlock, status);
     l.error_display = e.error_display;
-    ee_write_u8(EE_SYS_ERROR_DISPLAY, l.error_display, s);
-    keep(status, s);
+    put_u8(EE_SYS_ERROR_DISPLAY, l.error_display, status);
     std::memcpy(l.instrument_name, e.instrument_name, sizeof l.instrument_name);
     l.name_column[0] = l.name_column[1] = 60;
-    write_names(l, status);
+    put_bytes(EE_SYS_NAMES, l.instrument_name, 20, status);
     std::memcpy(l.menu_lock_flags, e.menu_lock_flags, 6);
-    ee_write_bytes(EE_SYS_MENU_LOCKS, l.menu_lock_flags, 6, s);
-    keep(status, s);
+    put_bytes(EE_SYS_MENU_LOCKS, l.menu_lock_flags, 6, status);
     backlight_mode = e.backlight_mode;
     bl_store(s);
-    keep(status, s);
+    ee_keep(status, s);
     l.cal_hold_enable = e.cal_hold_enable;
     cfg_save_cal_hold_enable(&l.cal_hold_enable, s);
-    keep(status, s);
+    ee_keep(status, s);
     if (cfg_clock_set_pending) {
         rtc_set(clock_edit);
         cfg_clock_set_pending = 0;

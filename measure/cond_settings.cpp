@@ -28,13 +28,6 @@ bool slot_ok(uint8_t slot)
     return slot < 4;
 }
 
-// Keeps the first failure of a sequence of writes.
-void keep_first(int& status, int st)
-{
-    if (status == 0)
-        status = st;
-}
-
 }  // namespace
 
 void cond_set_cell_constant(uint8_t channel, float k, int& status)
@@ -262,9 +255,9 @@ void cond_comp_defaults(int& status)
     for (uint8_t slot = 0; slot < 4; ++slot) {
         int st = 0;
         cond_set_comp_mode(slot, TC_STANDARD, st);
-        keep_first(status, st);
+        ee_keep(status, st);
         cond_set_comp_coeff(slot, COND_COEFF_DEFAULT, st);
-        keep_first(status, st);
+        ee_keep(status, st);
     }
     cal_comp_mode = TC_STANDARD;
     cal_comp_coeff = COND_COEFF_DEFAULT;
@@ -276,16 +269,16 @@ void cond_factory_defaults(int& status)
     int st = 0;
     for (uint8_t ch = 0; ch < 2; ++ch) {
         cond_set_cell_constant(ch, COND_CONSTANT_DEFAULT, st);
-        keep_first(status, st);
+        ee_keep(status, st);
         cond_set_cell_offset(ch, 0.0f, st);
-        keep_first(status, st);
+        ee_keep(status, st);
         cond_set_point_ref(ch, 0, COND_POINT_REF0_DEFAULT, st);
-        keep_first(status, st);
+        ee_keep(status, st);
         cond_set_point_ref(ch, 1, COND_POINT_REF1_DEFAULT, st);
-        keep_first(status, st);
+        ee_keep(status, st);
     }
     cond_comp_defaults(st);
-    keep_first(status, st);
+    ee_keep(status, st);
 }
 
 void cond_ind_defaults(int& status)
@@ -293,11 +286,11 @@ void cond_ind_defaults(int& status)
     status = 0;
     int st = 0;
     cond_set_cell_constant(0, COND_CONSTANT_INDUCTIVE, st);
-    keep_first(status, st);
+    ee_keep(status, st);
     ee_write_u16(COND_EE_EXCITATION_LEVEL, COND_EXCITATION_LEVEL_DEFAULT, st);
-    keep_first(status, st);
+    ee_keep(status, st);
     ee_write_u8(COND_EE_EXCITATION_FREQ, 0, st);
-    keep_first(status, st);
+    ee_keep(status, st);
     ee_write_u8(COND_EE_SENSOR_MODEL, 0, st);
-    keep_first(status, st);
+    ee_keep(status, st);
 }

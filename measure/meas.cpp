@@ -508,31 +508,33 @@ float meas_primary_ph(uint8_t channel, int& status)
     return chan_input[channel].primary.load();
 }
 
-float meas_clamp_mv(float x, int& status)
+namespace {
+
+// Marks a value outside lo..hi as too low or too high; the value passes on.
+float meas_range_mark(float x, float lo, float hi, int& status)
 {
-    if (x < -1500.0f)
+    if (x < lo)
         status = MS_LOW;
-    else if (x > 1500.0f)
+    else if (x > hi)
         status = MS_HIGH;
     return x;
+}
+
+}  // namespace
+
+float meas_clamp_mv(float x, int& status)
+{
+    return meas_range_mark(x, -1500.0f, 1500.0f, status);
 }
 
 float meas_clamp_1v5(float x, int& status)
 {
-    if (x < -1.5f)
-        status = MS_LOW;
-    else if (x > 1.5f)
-        status = MS_HIGH;
-    return x;
+    return meas_range_mark(x, -1.5f, 1.5f, status);
 }
 
 float meas_ph_range(float ph, int& status)
 {
-    if (ph < -2.0f)
-        status = MS_LOW;
-    else if (ph > 20.0f)
-        status = MS_HIGH;
-    return ph;
+    return meas_range_mark(ph, -2.0f, 20.0f, status);
 }
 
 void meas_swap_range_status(int& status)

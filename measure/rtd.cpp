@@ -326,46 +326,51 @@ void rtd_cal_accept(uint8_t channel, int& status)
         status = RTD_STORE_FAILED;
 }
 
-float rtd_slope(uint8_t channel, int& status)
+namespace {
+
+// The channel's state, or nullptr with status 3 for a channel beyond 0 and 1.
+const RtdState* rtd_state_of(uint8_t channel, int& status)
 {
     status = 0;
     if (!rtd_channel_ok(channel)) {
         status = MS_HIGH;
-        return 0.0f;
+        return nullptr;
     }
-    return rtd_state[channel].rtd_type == RTD_NTC22K ? 1.0f : rtd_state[channel].pt_slope;
+    return &rtd_state[channel];
+}
+
+}  // namespace
+
+float rtd_slope(uint8_t channel, int& status)
+{
+    const RtdState* st = rtd_state_of(channel, status);
+    if (st == nullptr)
+        return 0.0f;
+    return st->rtd_type == RTD_NTC22K ? 1.0f : st->pt_slope;
 }
 
 float rtd_offset(uint8_t channel, int& status)
 {
-    status = 0;
-    if (!rtd_channel_ok(channel)) {
-        status = MS_HIGH;
+    const RtdState* st = rtd_state_of(channel, status);
+    if (st == nullptr)
         return 0.0f;
-    }
-    const RtdState& st = rtd_state[channel];
-    return st.rtd_type == RTD_NTC22K ? st.ntc_offset : st.pt_offset;
+    return st->rtd_type == RTD_NTC22K ? st->ntc_offset : st->pt_offset;
 }
 
 float rtd_cal_slope_new(uint8_t channel, int& status)
 {
-    status = 0;
-    if (!rtd_channel_ok(channel)) {
-        status = MS_HIGH;
+    const RtdState* st = rtd_state_of(channel, status);
+    if (st == nullptr)
         return 0.0f;
-    }
-    return rtd_state[channel].rtd_type == RTD_NTC22K ? 1.0f : rtd_state[channel].new_pt_slope;
+    return st->rtd_type == RTD_NTC22K ? 1.0f : st->new_pt_slope;
 }
 
 float rtd_cal_offset_new(uint8_t channel, int& status)
 {
-    status = 0;
-    if (!rtd_channel_ok(channel)) {
-        status = MS_HIGH;
+    const RtdState* st = rtd_state_of(channel, status);
+    if (st == nullptr)
         return 0.0f;
-    }
-    const RtdState& st = rtd_state[channel];
-    return st.rtd_type == RTD_NTC22K ? st.new_ntc_offset : st.new_pt_offset;
+    return st->rtd_type == RTD_NTC22K ? st->new_ntc_offset : st->new_pt_offset;
 }
 
 void rtd_set_slope(uint8_t channel, float value, int& status)

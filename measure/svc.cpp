@@ -18,11 +18,6 @@ bool svc_is_signature(const uint8_t* b)
     return b[0] == 'Q' && b[1] == 'V';
 }
 
-void keep(int& status, int s)
-{
-    if (status == 0)
-        status = s;
-}
 
 }  // namespace
 
@@ -74,22 +69,22 @@ void svc_factory_reset(int& status)
     status = 0;
     int s = 0;
     cond_factory_defaults(s);
-    keep(status, s);
+    ee_keep(status, s);
     cond_ind_defaults(s);
-    keep(status, s);
+    ee_keep(status, s);
     rtd_defaults(s);
-    keep(status, s);
+    ee_keep(status, s);
     acq_default_averaging(s);
-    keep(status, s);
+    ee_keep(status, s);
     meas_default_temp_settings(s);
-    keep(status, s);
+    ee_keep(status, s);
     const uint8_t sig[2] = {'Q', 'V'};
     s = 0;
     ee_write_bytes_if_ready(EE_SVC_SIGNATURE, sig, 2, s);
-    keep(status, s);
+    ee_keep(status, s);
     const uint8_t si_off = 1;  // SI units off
     ee_write_bytes(MEAS_EE_SI_UNITS, &si_off, 1, s);
-    keep(status, s);
+    ee_keep(status, s);
 }
 
 void svc_cal_select(int, uint32_t code)

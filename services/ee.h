@@ -24,6 +24,14 @@ bool ee_write_bytes_if_ready(uint32_t offset, const void* data, uint32_t length,
 void ee_read_float(uint32_t offset, float& value, int& status);
 void ee_write_float(uint32_t offset, float value, int& status);
 
+// Keeps the first failing status of a series of accesses, so that a load or
+// save reports any access that failed, not only the last one.
+inline void ee_keep(int& status, int s)
+{
+    if (status == 0)
+        status = s;
+}
+
 // Convenience accessors used by the settings modules (little-endian).
 void ee_read_u8(uint32_t offset, uint8_t& value, int& status);
 void ee_write_u8(uint32_t offset, uint8_t value, int& status);

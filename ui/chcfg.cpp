@@ -34,19 +34,12 @@ bool chcfg_param_unusable(uint8_t p)
     return p > PARAM_NONE || p == 32 || p == 36 || p == 45 || p == 60 || p == 66;
 }
 
-// Keeps the first failing status of a series of writes, so a save reports
-// any write that failed, not only the last one.
-void chcfg_keep(int& status, int s)
-{
-    if (status == 0)
-        status = s;
-}
 
 void chcfg_write(uint32_t offset, const void* data, uint32_t length, int& status)
 {
     int s = 0;
     ee_write_bytes(offset, data, length, s);
-    chcfg_keep(status, s);
+    ee_keep(status, s);
 }
 
 void chcfg_put_u32(uint8_t* b, uint32_t v)
@@ -79,15 +72,15 @@ void chcfg_defaults(int mode, int& status)
         uint8_t c = static_cast<uint8_t>(ch);
         int s = 0;
         chcfg_save_type(c, s);
-        chcfg_keep(status, s);
+        ee_keep(status, s);
         chcfg_save_model(c, s);
-        chcfg_keep(status, s);
+        ee_keep(status, s);
         channel_cfg.sensor_serial[ch] = 0;
         channel_cfg.sensor_initialised[ch] = 0;
         chcfg_save_serial(c, s);
-        chcfg_keep(status, s);
+        ee_keep(status, s);
         chcfg_save_initialised(c, s);
-        chcfg_keep(status, s);
+        ee_keep(status, s);
     }
     channel_cfg.sensor_flags[0] = 1;
     channel_cfg.sensor_flags[1] = 1;
@@ -96,7 +89,7 @@ void chcfg_defaults(int mode, int& status)
     channel_cfg.active_channel = 0;
     int s = 0;
     chcfg_save_active_channel(s);
-    chcfg_keep(status, s);
+    ee_keep(status, s);
     chcfg_publish();
 }
 
@@ -127,7 +120,7 @@ void chcfg_load(int& status)
             d.line_resolution[i] = chcfg_display_defaults[16 + i];
         acq_configure_slot(static_cast<uint8_t>(i), d.line_channel[i], d.line_param[i]);
     }
-    chcfg_keep(status, s);
+    ee_keep(status, s);
 
     channel_cfg.display_cfg_edit = d;
     for (int i = 0; i < LINE_COUNT; ++i) {
@@ -136,11 +129,11 @@ void chcfg_load(int& status)
     }
 
     ee_read_bytes(EE_CHCFG_LINE_PAGES, channel_cfg.line_pages, 8, s);
-    chcfg_keep(status, s);
+    ee_keep(status, s);
 
     uint8_t types[2] = {0xFF, 0xFF};
     ee_read_bytes(EE_CHCFG_TYPE, types, 2, s);
-    chcfg_keep(status, s);
+    ee_keep(status, s);
     if (s != 0) {
         channel_cfg.sensor_type[0] = SENSOR_COND_IND;
         channel_cfg.sensor_type[1] = 0;
@@ -152,13 +145,13 @@ void chcfg_load(int& status)
 
     uint8_t flags[2] = {1, 1};
     ee_read_bytes(EE_CHCFG_FLAGS, flags, 2, s);
-    chcfg_keep(status, s);
+    ee_keep(status, s);
     for (int ch = 0; ch < 2; ++ch)
         channel_cfg.sensor_flags[ch] = (s != 0 || flags[ch] > 1) ? 1 : flags[ch];
 
     uint8_t models[8];
     ee_read_bytes(EE_CHCFG_MODEL, models, 8, s);
-    chcfg_keep(status, s);
+    ee_keep(status, s);
     if (s != 0) {
         sensor_model_id[0] = CHCFG_MODEL_A_DEFAULT;
         sensor_model_id[1] = CHCFG_MODEL_B_DEFAULT;
@@ -173,13 +166,13 @@ void chcfg_load(int& status)
         channel_cfg.sensor_serial[0] = chcfg_get_u32(serials);
         channel_cfg.sensor_serial[1] = chcfg_get_u32(serials + 4);
     }
-    chcfg_keep(status, s);
+    ee_keep(status, s);
     ee_read_bytes(EE_CHCFG_INITIALISED, channel_cfg.sensor_initialised, 2, s);
-    chcfg_keep(status, s);
+    ee_keep(status, s);
 
     uint8_t active = 0;
     ee_read_bytes(EE_CHCFG_ACTIVE, &active, 1, s);
-    chcfg_keep(status, s);
+    ee_keep(status, s);
     channel_cfg.active_channel = (s != 0 || active > 1) ? 0 : active;
     chcfg_publish();
 }
@@ -235,7 +228,7 @@ void chcfg_save_all(int& status)
     status = 0;
     int s = 0;
     chcfg_save_active_channel(s);
-    chcfg_keep(status, s);
+    ee_keep(status, s);
     const DisplayConfig& d = channel_cfg.display_cfg;
     uint8_t setup[CHCFG_SETUP_BYTES];
     std::memcpy(setup, d.line_channel, 4);
@@ -248,13 +241,13 @@ void chcfg_save_all(int& status)
     uint8_t ch = channel_cfg.active_channel;
     if (chcfg_channel_ok(ch)) {
         chcfg_save_type(ch, s);
-        chcfg_keep(status, s);
+        ee_keep(status, s);
         chcfg_save_flag(ch, s);
-        chcfg_keep(status, s);
+        ee_keep(status, s);
         chcfg_save_model(ch, s);
-        chcfg_keep(status, s);
+        ee_keep(status, s);
         chcfg_save_serial(ch, s);
-        chcfg_keep(status, s);
+        ee_keep(status, s);
     }
     chcfg_publish();
 }
