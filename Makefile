@@ -3,7 +3,7 @@
 #   make test   build and run every test: plain, ASan+UBSan, TSan (threaded tests)
 #   make bench  build optimised and run the benchmarks
 
-PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev xauth
+PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev fonts-dejavu-core
 JOBS     ?= $(shell nproc)
 GEN      := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 CTEST    := ctest --output-on-failure --no-tests=error -j $(JOBS)
