@@ -88,6 +88,16 @@ void swap_high_low(int& status)
         status = MS_HIGH;
 }
 
+// A reciprocal quantity (conductivity from resistivity and back): the
+// statuses 3 and 4 swap, and a good value is inverted.
+float meas_invert(float v, int& status)
+{
+    swap_high_low(status);
+    if (status == 0)
+        v = cond_reciprocal(v, status);
+    return v;
+}
+
 // The input channel of a slot, or false for a slot bound to none of the
 // two input channels (either channel, none, or not a slot).
 bool slot_input_channel(uint8_t slot, uint8_t& channel, int& status)
@@ -372,10 +382,7 @@ float meas_resistivity_raw(uint8_t channel, int& status)
     if (!channel_is_digital[channel]) {
         // Channel A: conductivity K / R + O, then its reciprocal.
         float k = cond_scale_a(channel, r, status);
-        if (status == 0)
-            return cond_reciprocal(k, status);
-        swap_high_low(status);
-        return k;
+        return meas_invert(k, status);
     }
     return cond_scale_b(channel, r, status);
 }
@@ -400,9 +407,7 @@ float meas_conductivity_comp(uint8_t channel, int& status)
     float v = meas_resistivity_comp(channel, status);
     if (!channel_ok(channel))
         return v;
-    swap_high_low(status);
-    if (status == 0)
-        v = cond_reciprocal(v, status);
+    v = meas_invert(v, status);
     if (v > 1e20f)
         status = MS_HIGH;
     return v;
@@ -427,9 +432,7 @@ float meas_conductivity_slot(uint8_t slot, int& status)
     if (!slot_input_channel(slot, ch, status))
         return 0.0f;
     float v = meas_resistivity_slot(slot, status);
-    swap_high_low(status);
-    if (status == 0)
-        v = cond_reciprocal(v, status);
+    v = meas_invert(v, status);
     if (v < 1e-29f)
         v = 1e-29f;
     if (status == 0 && v > 1e20f)
@@ -443,9 +446,7 @@ float meas_conductivity_uncomp(uint8_t slot, int& status)
     if (!slot_input_channel(slot, ch, status))
         return 0.0f;
     float v = meas_resistivity_raw(ch, status);
-    swap_high_low(status);
-    if (status == 0)
-        v = cond_reciprocal(v, status);
+    v = meas_invert(v, status);
     if (v < 1e-29f)
         v = 1e-29f;
     return v;
@@ -460,9 +461,7 @@ float meas_conductivity_mode(uint8_t channel, uint32_t mode, int& status)
     float v = meas_resistivity_raw(channel, status);
     if (status == 0)
         v = cond_compensate_resistivity(channel, mode, 0.0f, v, status);
-    swap_high_low(status);
-    if (status == 0)
-        v = cond_reciprocal(v, status);
+    v = meas_invert(v, status);
     return v;
 }
 
