@@ -163,7 +163,7 @@ void ee_read_float(uint32_t offset, float& value, int& status)
     int s = ee_read_locked(offset, b, 4);
     float v = 0.0f;
     if (s == EE_OK) {
-        uint32_t w = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+        uint32_t w = ee_get_le32(b);
         std::memcpy(&v, &w, 4);
     }
     if (s != EE_OK || fmt_float_class(v) > FC_ZERO) {
@@ -183,8 +183,8 @@ void ee_write_float(uint32_t offset, float value, int& status)
     }
     uint32_t w;
     std::memcpy(&w, &value, 4);
-    uint8_t b[4] = {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w >> 16),
-                    static_cast<uint8_t>(w >> 24)};
+    uint8_t b[4];
+    ee_put_le32(b, w);
     ee_write_bytes_if_ready(offset, b, 4, status);
 }
 
@@ -217,12 +217,12 @@ void ee_read_u32(uint32_t offset, uint32_t& value, int& status)
     uint8_t b[4];
     ee_read_bytes(offset, b, 4, status);
     if (status == EE_OK)
-        value = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+        value = ee_get_le32(b);
 }
 
 void ee_write_u32(uint32_t offset, uint32_t value, int& status)
 {
-    uint8_t b[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
-                    static_cast<uint8_t>(value >> 24)};
+    uint8_t b[4];
+    ee_put_le32(b, value);
     ee_write_bytes(offset, b, 4, status);
 }

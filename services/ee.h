@@ -32,6 +32,20 @@ inline void ee_keep(int& status, int s)
         status = s;
 }
 
+// The image's little-endian 32-bit words.
+inline uint32_t ee_get_le32(const uint8_t* b)
+{
+    return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+}
+
+inline void ee_put_le32(uint8_t* b, uint32_t v)
+{
+    b[0] = static_cast<uint8_t>(v);
+    b[1] = static_cast<uint8_t>(v >> 8);
+    b[2] = static_cast<uint8_t>(v >> 16);
+    b[3] = static_cast<uint8_t>(v >> 24);
+}
+
 // Convenience accessors used by the settings modules (little-endian).
 void ee_read_u8(uint32_t offset, uint8_t& value, int& status);
 void ee_write_u8(uint32_t offset, uint8_t value, int& status);

@@ -42,19 +42,6 @@ void chcfg_write(uint32_t offset, const void* data, uint32_t length, int& status
     ee_keep(status, s);
 }
 
-void chcfg_put_u32(uint8_t* b, uint32_t v)
-{
-    b[0] = static_cast<uint8_t>(v);
-    b[1] = static_cast<uint8_t>(v >> 8);
-    b[2] = static_cast<uint8_t>(v >> 16);
-    b[3] = static_cast<uint8_t>(v >> 24);
-}
-
-uint32_t chcfg_get_u32(const uint8_t* b)
-{
-    return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
-}
-
 bool chcfg_channel_ok(uint8_t channel)
 {
     return channel < 2;
@@ -156,15 +143,15 @@ void chcfg_load(int& status)
         sensor_model_id[0] = CHCFG_MODEL_A_DEFAULT;
         sensor_model_id[1] = CHCFG_MODEL_B_DEFAULT;
     } else {
-        sensor_model_id[0] = chcfg_get_u32(models);
-        sensor_model_id[1] = chcfg_get_u32(models + 4);
+        sensor_model_id[0] = ee_get_le32(models);
+        sensor_model_id[1] = ee_get_le32(models + 4);
     }
 
     uint8_t serials[8];
     ee_read_bytes(EE_CHCFG_SERIAL, serials, 8, s);
     if (s == 0) {
-        channel_cfg.sensor_serial[0] = chcfg_get_u32(serials);
-        channel_cfg.sensor_serial[1] = chcfg_get_u32(serials + 4);
+        channel_cfg.sensor_serial[0] = ee_get_le32(serials);
+        channel_cfg.sensor_serial[1] = ee_get_le32(serials + 4);
     }
     ee_keep(status, s);
     ee_read_bytes(EE_CHCFG_INITIALISED, channel_cfg.sensor_initialised, 2, s);
@@ -196,9 +183,7 @@ void chcfg_save_model(uint8_t channel, int& status)
     status = 0;
     if (!chcfg_channel_ok(channel))
         return;
-    uint8_t b[4];
-    chcfg_put_u32(b, sensor_model_id[channel]);
-    ee_write_bytes(EE_CHCFG_MODEL + 4u * channel, b, 4, status);
+    ee_write_u32(EE_CHCFG_MODEL + 4u * channel, sensor_model_id[channel], status);
 }
 
 void chcfg_save_serial(uint8_t channel, int& status)
@@ -206,9 +191,7 @@ void chcfg_save_serial(uint8_t channel, int& status)
     status = 0;
     if (!chcfg_channel_ok(channel))
         return;
-    uint8_t b[4];
-    chcfg_put_u32(b, channel_cfg.sensor_serial[channel]);
-    ee_write_bytes(EE_CHCFG_SERIAL + 4u * channel, b, 4, status);
+    ee_write_u32(EE_CHCFG_SERIAL + 4u * channel, channel_cfg.sensor_serial[channel], status);
 }
 
 void chcfg_save_initialised(uint8_t channel, int& status)
