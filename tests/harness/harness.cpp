@@ -129,6 +129,14 @@ std::string frame_art(int first_page, int last_page)
     return out;
 }
 
+std::string band_art(int band)
+{
+    std::string art = frame_art(4 * band, 4 * band + 3), out;
+    for (int row = 0; row < 32; ++row)
+        out += art.substr(static_cast<size_t>(row) * (LCD_WIDTH + 1) + 24, 80) + "\n";
+    return out;
+}
+
 int find_text(int row, const std::string& text)
 {
     if (row < 0 || row >= LCD_PAGES || text.empty())

@@ -40,6 +40,10 @@ void key_up();
 // The frame as text art: one line per pixel row, '#' dark, '.' light.
 std::string frame_art(int first_page = 0, int last_page = 12);
 
+// The value area of a large-font band (columns 24 to 103 of its 32 pixel
+// rows) as text art.
+std::string band_art(int band);
+
 // Pixel (x, y) of the frame.
 bool pixel(int x, int y);
 

@@ -120,15 +120,6 @@ protected:
         rec.line_value[3] = 18.6f;
     }
 
-    // The value area of a band: columns 24 to 103 of its 32 pixel rows.
-    static std::string band(int b)
-    {
-        std::string art = hx::frame_art(4 * b, 4 * b + 3), out;
-        for (int row = 0; row < 32; ++row)
-            out += art.substr(static_cast<size_t>(row) * 146 + 24, 80) + "\n";
-        return out;
-    }
-
     DisplayConfig rec;
 };
 
@@ -141,14 +132,14 @@ TEST_F(MeasScreenTest, BigLinesShowValueChannelAndUnit)
     EXPECT_EQ(hx::find_text(5, "A"), 0);
     EXPECT_EQ(hx::find_text(2, "mS/cm"), 108);
     EXPECT_EQ(hx::find_text(6, "@C"), 108);
-    std::string a = band(0), b = band(1);
+    std::string a = hx::band_art(0), b = hx::band_art(1);
 
     // The bands hold exactly the right-aligned values in the large font.
     lcd_clear_all();
     lcd_draw_big_value(12.3f, 1, 1, 0);
     lcd_draw_big_value(25.0f, 1, 12, 1);
-    EXPECT_EQ(a, band(0));
-    EXPECT_EQ(b, band(1));
+    EXPECT_EQ(a, hx::band_art(0));
+    EXPECT_EQ(b, hx::band_art(1));
 }
 
 TEST_F(MeasScreenTest, SmallLinesShowNameValueAndUnit)
@@ -182,12 +173,12 @@ TEST_F(MeasScreenTest, OutOfRangeMarks)
     rec.line_status[2] = 3;
     rec.line_value[3] = -std::numeric_limits<float>::infinity();
     mdsp_main_refresh(rec, 1, false);
-    std::string a = band(0), b = band(1);
+    std::string a = hx::band_art(0), b = hx::band_art(1);
     lcd_clear_all();
     lcd_draw_big_dashes(0, 65);
     lcd_draw_big_dashes(1, 192);
-    EXPECT_EQ(a, band(0));
-    EXPECT_EQ(b, band(1));
+    EXPECT_EQ(a, hx::band_art(0));
+    EXPECT_EQ(b, hx::band_art(1));
 }
 
 TEST_F(MeasScreenTest, SmallOutOfRangeMarks)

@@ -20,21 +20,12 @@ float pt1000_ohm(double t)
 
 class MeasureRoadTest : public FwTest {
 protected:
-    // The big-font value area of a band as drawn by the firmware itself.
-    static std::string band(int b)
-    {
-        std::string art = hx::frame_art(4 * b, 4 * b + 3), out;
-        for (int row = 0; row < 32; ++row)
-            out += art.substr(static_cast<size_t>(row) * 146 + 24, 80) + "\n";
-        return out;
-    }
-
     static std::string big_value(float v, int decimals, int b)
     {
         uint8_t saved[LCD_PAGES * LCD_WIDTH];
         std::copy(lcd_frame, lcd_frame + sizeof saved, saved);
         lcd_draw_big_value(v, decimals, 1, b);
-        std::string out = band(b);
+        std::string out = hx::band_art(b);
         std::copy(saved, saved + sizeof saved, lcd_frame);
         return out;
     }
@@ -60,8 +51,8 @@ TEST_F(MeasureRoadTest, InductiveCellAndRtdReachTheScreen)
     EXPECT_EQ(hx::find_text(2, "mS/cm"), 108) << hx::frame_art();
     EXPECT_EQ(hx::find_text(6, "@C"), 108);
     EXPECT_EQ(hx::find_text(1, "A"), 0);
-    EXPECT_EQ(band(0), big_value(10.0f, 1, 0)) << hx::frame_art(0, 3);
-    EXPECT_EQ(band(1), big_value(25.0f, 1, 1)) << hx::frame_art(4, 7);
+    EXPECT_EQ(hx::band_art(0), big_value(10.0f, 1, 0)) << hx::frame_art(0, 3);
+    EXPECT_EQ(hx::band_art(1), big_value(25.0f, 1, 1)) << hx::frame_art(4, 7);
 }
 
 TEST_F(MeasureRoadTest, LiveChangesFollowWithinSeconds)
@@ -74,7 +65,7 @@ TEST_F(MeasureRoadTest, LiveChangesFollowWithinSeconds)
     sim_set_input(0, SIM_OHM, 2175.0f);
     hx::advance_ms(20000);  // the averaging filters settle
     EXPECT_NEAR(channel_cfg.display_cfg.line_value[0], 0.001f, 2e-6f);
-    EXPECT_EQ(band(0), big_value(1.0f, 1, 0)) << hx::frame_art(0, 3);
+    EXPECT_EQ(hx::band_art(0), big_value(1.0f, 1, 0)) << hx::frame_art(0, 3);
 }
 
 TEST_F(MeasureRoadTest, MissingRtdMarksTheLines)
@@ -90,7 +81,7 @@ TEST_F(MeasureRoadTest, MissingRtdMarksTheLines)
     std::copy(lcd_frame, lcd_frame + sizeof saved, saved);
     lcd_clear_big_band(0);
     lcd_draw_big_dashes(0, d.line_status[0] == 3 ? 65 : 192);
-    std::string mark = band(0);
+    std::string mark = hx::band_art(0);
     std::copy(saved, saved + sizeof saved, lcd_frame);
-    EXPECT_EQ(band(0), mark);
+    EXPECT_EQ(hx::band_art(0), mark);
 }
