@@ -15,7 +15,6 @@ uint8_t sensor_type_changed[2];
 
 namespace {
 
-
 // Characters of the serial-number text outside the printable range become '0'.
 void cfg_repair_serial_text()
 {

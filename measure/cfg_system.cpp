@@ -16,7 +16,6 @@ namespace {
 
 constexpr uint32_t CFG_PASSWORD_LIMIT = 100000;
 
-
 // Writes that keep the first failing status in status.
 void put_u8(uint32_t offset, uint8_t v, int& status)
 {

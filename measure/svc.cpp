@@ -18,7 +18,6 @@ bool svc_is_signature(const uint8_t* b)
     return b[0] == 'Q' && b[1] == 'V';
 }
 
-
 }  // namespace
 
 void svc_load_all(int& status)

@@ -34,7 +34,6 @@ bool chcfg_param_unusable(uint8_t p)
     return p > PARAM_NONE || p == 32 || p == 36 || p == 45 || p == 60 || p == 66;
 }
 
-
 void chcfg_write(uint32_t offset, const void* data, uint32_t length, int& status)
 {
     int s = 0;
