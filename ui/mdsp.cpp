@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "data/param_lists.h"
 #include "measure/cond_conc.h"
 #include "measure/cond_settings.h"
 #include "settings/cfg_system.h"
@@ -152,7 +153,7 @@ const char* const param_names[PARAM_CODES] = {
     "^-cm",   "S/cm",   "S/cm",   "S/m",    "TDS",    "TDS",    "%",      "%HCl",   // 0-7
     "%NaOH",  "%H2SO4", "pH CAL", "ppmCO2", "@C",     "@F",     "pH",     "V",      // 8-15
     "V",      "nA",     "nA",     "g/LO2",  "g/LO2",  "O2",     "O2",     "O2",     // 16-23
-    "%air",   "%air",   "%air",   "O2",     "g/LO2",  "V",      "V",      "V",      // 24-31
+    "%air",   "%air",   "%air",   "O3",     "g/LO3",  "V",      "V",      "V",      // 24-31
     "",       "%H3PO4", "V ORP",  "%HNO3",  "",       "%",      "%",      "g/LO2",  // 32-39
     "O2",     "mbar",   "%",      "%",      "",       "",       "",       "",       // 40-47
     "",       "",       "",       "",       "",       "",       "",       "",       // 48-55
@@ -490,4 +491,56 @@ void mdsp_main_refresh(const DisplayConfig& rec, uint8_t mode, bool pending)
 void mdsp_main_refresh_live(uint8_t mode, bool pending)
 {
     mdsp_main_refresh(channel_cfg.display_cfg, mode, pending);
+}
+
+namespace {
+
+constexpr int MDSP_PARAM_NAME_WIDTH = 60;  // x 18 up to the bracket at x 78
+
+struct ParamLongName {
+    uint8_t code;
+    const char* name;
+};
+
+// The names the parameter lists show where they differ from the unit: the
+// curves of one substance, the sensor quantities, the day counters, the
+// user table and "none"; and the oxygen quantities that draw no unit of
+// their own (saturation in % O2, oxygen in the gas phase in ppm and %).
+const ParamLongName mdsp_long_names[] = {
+    {4, "TDS(NaCl)"}, {5, "TDS(CaCO3)"}, {7, "%HCl-1"},    {8, "%NaOH-1"},  {9, "%H2SO4-1"},
+    {11, "CO2 CAL"},  {15, "Volts"},     {16, "Volts O2"}, {17, "Amps O2"}, {18, "Amps O2"},
+    {34, "ORP"},      {35, "%HNO3-1"},   {44, "%O2"},      {46, "ppmO2(g)"}, {47, "%O2(g)"},
+    {57, "%HCl-2"},   {58, "%H2SO4-2"},  {59, "%H2SO4-3"}, {61, "%NaOH-2"}, {62, "%HNO3-2"},
+    {63, "RVW"},      {64, "PZK"},       {65, "UHB"},      {67, "%Conc."},  {75, "----"},
+};
+
+}  // namespace
+
+uint8_t mdsp_param_index(uint8_t sensor_type, uint8_t code)
+{
+    const ParamList& list = param_list(sensor_type);
+    for (uint8_t i = 0; i < list.count; ++i)
+        if (list.codes[i] == code)
+            return i;
+    return list.count;
+}
+
+const char* mdsp_param_long_name(uint8_t code)
+{
+    if (code > PARAM_NONE)
+        code = PARAM_NONE;
+    for (const ParamLongName& n : mdsp_long_names)
+        if (n.code == code)
+            return n.name;
+    return param_names[code];
+}
+
+void mdsp_draw_param_name(int row, int x, uint8_t code, bool highlighted)
+{
+    lcd_clear_rect(row, x, MDSP_PARAM_NAME_WIDTH);
+    const char* name = mdsp_param_long_name(code);
+    if (highlighted)
+        lcd_draw_text_blinking(row, x, name);
+    else
+        lcd_draw_text(row, x, name);
 }

@@ -32,3 +32,13 @@ void mdsp_cond_zero_check(uint8_t channel);
 
 // The decimals a line shows for a value at a resolution (4 = Auto).
 int mdsp_line_decimals(float value, uint8_t resolution, uint8_t param);
+
+// Position of a code in the parameter list of a sensor type, or the list's
+// length when the list does not offer it.
+uint8_t mdsp_param_index(uint8_t sensor_type, uint8_t code);
+// The name a parameter list shows for a code (longer than its unit where
+// two codes share one); a code above 75 gives the name of 75, "----".
+const char* mdsp_param_long_name(uint8_t code);
+// The long name on a text row from x, in the 60 columns up to the line
+// setup's bracket, highlighted (the blinking field) or plain.
+void mdsp_draw_param_name(int row, int x, uint8_t code, bool highlighted);

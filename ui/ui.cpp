@@ -28,6 +28,7 @@
 #include "ui/cpe.h"
 #include "ui/mset.h"
 #include "ui/mdsp.h"
+#include "ui/mdsp_lines.h"
 #include "ui/menu.h"
 #include "ui/msg_screen.h"
 #include "ui/npg.h"
@@ -364,7 +365,6 @@ int32_t ui_back_on_enter(EventCode event)
 // or have no module of their own.
 int32_t ui_cal_menu_key(EventCode e) { return cal_menu_key(e, cal_menu); }
 int32_t ui_cal_point_key(EventCode e) { return ui_busy ? UI_STAY : cpe_screen_key(e); }
-int32_t ui_lines_key(EventCode e) { return ui_key(ui_links.mdsp_lines_key, e); }
 int32_t ui_tempsrc_key(EventCode e) { return ui_key(ui_links.mset_tempsrc_key, e); }
 int32_t ui_verify_key(EventCode e) { return ui_key(ui_links.mset_verify_key, e); }
 int32_t ui_keypad_key(EventCode e) { return ui_key(ui_links.diag_keypad_key, e); }
@@ -594,7 +594,7 @@ int32_t ui_en_info_tree()
     return UI_STAY;
 }
 int32_t ui_en_save_cal() { ui_cal_menu_show(1); return UI_STAY; }
-int32_t ui_en_line_setup() { ui_call(ui_links.mdsp_lines_enter); return UI_STAY; }
+int32_t ui_en_line_setup() { mdsp_lines_enter(0, 0); return UI_STAY; }
 int32_t ui_en_option() { return ui_enter_option(false); }
 int32_t ui_en_option_at_arrow() { return ui_enter_option(true); }
 int32_t ui_en_cal_not_done() { ui_enter_cal_not_done(); return UI_STAY; }
@@ -720,7 +720,7 @@ const ScreenEntry ui_screen_entries[UI_SCREEN_ENTRIES] = {
     {EN_INFO_TREE, ST_INFO_TREE, ui_en_info_tree, menu_key},
     {EN_CAL_POINT, ST_CAL_POINT, ui_enter_cal_point, ui_cal_point_key},
     {EN_SAVE_CAL, ST_SAVE_CAL, ui_en_save_cal, ui_cal_menu_key},
-    {EN_LINE_SETUP, ST_LINE_SETUP, ui_en_line_setup, ui_lines_key},
+    {EN_LINE_SETUP, ST_LINE_SETUP, ui_en_line_setup, mdsp_lines_key},
     {EN_OPTION, ST_OPTION, ui_en_option, opt_screen_key},
     {EN_PARAM_PAGE, ST_PARAM_PAGE, ui_enter_page, npg_screen_key},
     {EN_CAL_NOT_DONE, ST_CAL_NOT_DONE, ui_en_cal_not_done, ui_cal_not_done_key},

@@ -34,8 +34,6 @@ struct UiLinks {
     void (*mdsp_glass_res_enter)(uint8_t channel);
     void (*mdsp_ref_res_enter)(uint8_t channel);
     void (*mdsp_pna_glass_res_enter)(uint8_t channel);
-    void (*mdsp_lines_enter)();
-    UiKeyFn mdsp_lines_key;
 
     // Plug-and-play prompts and the digital-sensor alarms.
     uint8_t* pnp_state;   // none: 29 (idle)

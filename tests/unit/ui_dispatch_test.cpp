@@ -376,11 +376,12 @@ TEST_F(UiDispatchTest, ScreensNotYetWiredAreSafe)
     EXPECT_EQ(ui_enter_screen(0xFFFFFFFFu), -1);
     // Every state's key function answers -1, except the screens defined here
     // and the menus, the option screens, the parameter pages, "Save Changes",
-    // the Messages screen and the calibration screens (tested on their own).
+    // the Messages screen, the line setup and the calibration screens (tested
+    // on their own).
     const EventCode events[] = {EV_ENTER, EV_UP, EV_ESC, EV_RESUME, EV_TICK, 0x1FF300};
     for (int state = 1; state <= 60; ++state) {
         if (state == ST_MENU_TREE || state == ST_INFO_TREE || state == ST_OPTION || state == ST_SAVE_CHANGES
-            || state == ST_PARAM_PAGE || state == ST_MESSAGES)
+            || state == ST_PARAM_PAGE || state == ST_MESSAGES || state == ST_LINE_SETUP)
             continue;
         // The calibration flow's screens.
         if (state == ST_CAL_MENU || state == ST_CAL_POINT || state == ST_SAVE_CAL || state == ST_CAL_RESULT
