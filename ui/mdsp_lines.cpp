@@ -17,7 +17,6 @@
 #include "ui/ui_events.h"
 
 LineEdit mdsp_lines{};
-uint8_t mdsp_lines_page = 0;
 
 namespace {
 
@@ -31,7 +30,7 @@ constexpr int MDSP_LINES_NAME_X = 18;
 constexpr int MDSP_LINES_OPEN_X = 78;   // "(", and the blank multiplier "(      )"
 constexpr int MDSP_LINES_MULT_X = 84;
 constexpr int MDSP_LINES_CLOSE_X = 120;  // ")"
-constexpr int MDSP_LINES_MULT_WIDTH = MDSP_LINES_CLOSE_X - MDSP_LINES_MULT_X;
+constexpr int MDSP_LINES_ARROW_X = 138;
 
 constexpr uint8_t MDSP_LINES_GROUP_LETTER = 51;   // "a".."d"
 constexpr uint8_t MDSP_LINES_GROUP_CHANNEL = 60;  // "A", "B", "_"
@@ -134,17 +133,22 @@ uint8_t mdsp_lines_step_param(const LineEditRow& row, bool up)
     return row.param_index < n ? row.param_index : static_cast<uint8_t>(n - 1);
 }
 
+// The multiplier between the brackets; a text wider than the brackets
+// (some languages' "Units") runs over ")" up to the page arrow's column.
 void mdsp_lines_put_mult(int text_row, uint8_t multiplier, bool highlighted)
 {
     uint8_t lang = cfg_language();
-    lcd_clear_rect(text_row, MDSP_LINES_MULT_X, MDSP_LINES_MULT_WIDTH);
+    lcd_clear_rect(text_row, MDSP_LINES_MULT_X, MDSP_LINES_ARROW_X - MDSP_LINES_MULT_X);
     int x = multiplier == UM_BLANK ? MDSP_LINES_OPEN_X : MDSP_LINES_MULT_X;
-    if (multiplier > UM_UNITS)
-        return;
-    if (highlighted)
-        lcd_draw_ui_text_blinking(text_row, x, MDSP_LINES_GROUP_MULT, multiplier, lang);
-    else
-        lcd_draw_ui_text(text_row, x, MDSP_LINES_GROUP_MULT, multiplier, lang);
+    int len = 0;
+    if (multiplier <= UM_UNITS) {
+        if (highlighted)
+            len = lcd_draw_ui_text_blinking(text_row, x, MDSP_LINES_GROUP_MULT, multiplier, lang);
+        else
+            len = lcd_draw_ui_text(text_row, x, MDSP_LINES_GROUP_MULT, multiplier, lang);
+    }
+    if (x + 6 * len <= MDSP_LINES_CLOSE_X)
+        lcd_draw_text(text_row, MDSP_LINES_CLOSE_X, ")");
 }
 
 void mdsp_lines_draw_row(uint8_t page, int r, bool highlighted)
@@ -186,7 +190,7 @@ void mdsp_lines_move(uint8_t cursor)
     mdsp_lines_draw_field(mdsp_lines, true);
 }
 
-// MENU and CAL: 1 -> arrow -> 5 -> 4 -> 2 -> 1 and back; the channel
+// MENU goes 1 -> arrow -> 5 -> 4 -> 2 -> 1, CAL the other way; the channel
 // positions 0 and 3 are never visited.
 uint8_t mdsp_lines_prev(uint8_t c)
 {
@@ -265,7 +269,6 @@ void mdsp_lines_load(uint8_t page)
 void mdsp_lines_enter(uint8_t page, uint8_t at_arrow)
 {
     page &= 1;
-    mdsp_lines_page = page;
     lcd_blink.active = 0;
     lcd_fill_bottom_rows(0);
     mdsp_lines.cursor = LC_PARAM_1;

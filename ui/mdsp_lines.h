@@ -31,9 +31,8 @@ struct LineEdit {
     uint8_t mult_pos[4];
 };
 
+// The record of the page shown (lines a, b in key mode 2; c, d in 3).
 extern LineEdit mdsp_lines;
-// Page shown: 0 lines a, b; 1 lines c, d.
-extern uint8_t mdsp_lines_page;
 
 // Fills the record of a page from the edit copy.
 void mdsp_lines_load(uint8_t page);

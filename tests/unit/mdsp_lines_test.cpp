@@ -18,6 +18,7 @@
 #include "services/lcd_text.h"
 #include "settings/cfg.h"
 #include "settings/cfg_excitation.h"
+#include "settings/cfg_system.h"
 #include "settings/chcfg.h"
 #include "ui/mdsp.h"
 #include "ui/mdsp_lines.h"
@@ -250,6 +251,19 @@ TEST_F(LineSetupTest, MultiplierStepsFromTheLinesMultiplier)
             EXPECT_TRUE(blinking(11, 84, t)) << lcd_blink.text;
         }
     }
+}
+
+// German "Einheiten" is wider than the brackets: it runs over ")", and the
+// next multiplier leaves none of it behind.
+TEST_F(LineSetupTest, WideMultiplierTextLeavesNoTrace)
+{
+    sys_settings.ui_language = 2;
+    open_lines();
+    press(KEY_CAL);
+    press(KEY_UP);
+    EXPECT_EQ(hx::row_text(11), "aA S/cm      (Einheiten");
+    press(KEY_UP);
+    EXPECT_EQ(hx::row_text(11), line_row('a', 'A', "S/cm", "Auto"));
 }
 
 // MENU and CAL: 1 -> 2 -> 4 -> 5 -> arrow -> 1, and back; the field left is
