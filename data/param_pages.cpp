@@ -265,9 +265,9 @@ const uint32_t page_open_codes[NPG_PAGES] = {
     0,                   // 34 adaptive interval: 0x1055 with the monitoring group
     0,                   // 35 transfer ratio: the digital-sensor screens
     0,                   // 36 relay hysteresis: 0x1083 with the relay group
-    0,                   // 37 concentration unit: 0x700005 with the concentration table
-    0,                   // 38 point counts: 0x1086 with the concentration table
-    0,                   // 39 concentrations: 0x1087 with the concentration table
-    0,                   // 40 temperature row: 0x1088 with the concentration table
-    0,                   // 41 conductivities: 0x1089 with the concentration table
+    0x700005,            // 37 Measurement > Concentration Table: the unit name
+    0x1086,              // 38 point counts
+    0x1087,              // 39 concentrations
+    0x1088,              // 40 a temperature point
+    0x1089,              // 41 its further conductivities
 };

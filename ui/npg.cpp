@@ -2,9 +2,11 @@
 // ENTER with its storing, the password rules and the message boxes.
 //
 // Pages whose settings groups are part of the firmware open and store (the
-// password pages, the names, the date and time); the others keep their
-// rows, drawing and editor rules, and take their values and storing with
-// their groups (each place says which).
+// password pages, the names, the date and time, the concentration table);
+// the others keep their rows, drawing and editor rules, and take their
+// values and storing with their groups (each place says which). The units
+// of the scaled fields are here too: their sets, the autoscale to a
+// measurement line's unit and the reading back into base units.
 #include "ui/npg.h"
 
 #include <cmath>
@@ -18,11 +20,15 @@
 #include "services/key.h"
 #include "services/lcd.h"
 #include "services/lcd_text.h"
+#include "services/mth.h"
 #include "services/rtc.h"
 #include "services/txt.h"
 #include "settings/cfg.h"
+#include "settings/cfg_conc.h"
 #include "settings/cfg_system.h"
+#include "settings/chcfg.h"
 #include "ui/cpe.h"
+#include "ui/mdsp.h"
 #include "ui/menu.h"
 #include "ui/opt.h"
 #include "ui/ui.h"
@@ -39,6 +45,9 @@ uint8_t npg_choice[2] = {0, 0};
 uint8_t npg_pw_action = NPG_PW_ADMIN;
 uint8_t npg_sp_type = 0;
 uint32_t npg_pw_repeat = 0;
+uint8_t conc_row = 0;
+uint8_t temp_row = 0;
+uint8_t cond_row = 0;
 
 namespace {
 
@@ -168,11 +177,51 @@ bool npg_quick_setup()
     return menu_last_id == MN_MAIN;
 }
 
-// Pages that show one field only, on row 12. The one-field rows of the
-// concentration table (pages 39 and 41) join with the table.
-bool npg_single_field(uint8_t page)
+// The concentration table being edited: its counts (read within 2..5), the
+// rows of the pages (a row past the table reads as its last one) and the
+// factors of the conductivity prefixes " ", "m" and micro.
+const ConcTable& npg_tab()
 {
-    return page == PG_CONC_UNIT;
+    return conc_table_edit;
+}
+
+int npg_conc_count(uint8_t n)
+{
+    return n < CONC_POINTS_MIN ? CONC_POINTS_MIN : n > CONC_POINTS_MAX ? CONC_POINTS_MAX : n;
+}
+
+int npg_points()
+{
+    return npg_conc_count(npg_tab().conc_point_count);
+}
+
+int npg_temps()
+{
+    return npg_conc_count(npg_tab().conc_temp_count);
+}
+
+int npg_conc_r()
+{
+    int last = (npg_points() - 1) / 2;
+    return conc_row < last ? conc_row : last;
+}
+
+int npg_temp_i()
+{
+    int last = npg_temps() - 1;
+    return temp_row < last ? temp_row : last;
+}
+
+int npg_cond_q()
+{
+    int last = npg_points() / 2 - 1;
+    return cond_row < last ? cond_row : last;
+}
+
+float npg_prefix_factor(uint8_t choice)
+{
+    static constexpr float factors[3] = {1.0f, 0.001f, 0.000001f};
+    return factors[choice % 3];
 }
 
 // Pages whose cursor leaves the field for the arrow at both ends.
@@ -310,12 +359,76 @@ void npg_draw_unit_after(int f)
     lcd_draw_ui_text(row, end + gap, 6, unit, lang);
 }
 
+// A concentration as a label shows it: the decimals that fit 3 digits,
+// '*' when longer than the 5 characters the row leaves for it.
+void npg_conc_text(float value, char out[8])
+{
+    char text[FMT_BUF_LEN];
+    int n = fmt_number(value, 255, fmt_decimals_for_width(value, 3), 0, text, sizeof text);
+    if (n > 5 || fmt_float_class(value) >= FC_PINF) {
+        std::memcpy(out, "*****", 6);
+        return;
+    }
+    std::memcpy(out, text, static_cast<size_t>(n) + 1);
+}
+
+// A label of the concentration pages: the text of group 35, then its
+// completion and " =".
+void npg_draw_conc_label(int row, uint8_t item, const char* completion)
+{
+    uint8_t lang = npg_lang();
+    int x = npg_page->label_x[row == 11 ? 0 : 2];
+    int end = x + 6 * lcd_draw_ui_text(row, x, 35, item, lang);
+    char text[12];
+    std::memset(text, 0, sizeof text);
+    std::strncpy(text, completion, 8);
+    std::strcat(text, " =");
+    lcd_draw_text(row, end, text);
+}
+
+// Pages 39 to 41: "Concentration" and its number, "Temp" and its number,
+// "Cond_" and the concentration of its column; the one-field rows label
+// row 12 only.
+void npg_draw_conc_labels()
+{
+    uint8_t id = npg_id();
+    const ConcTable& t = npg_tab();
+    bool single = npg_single_field(id);
+    char text[8];
+    if (id == PG_CONC) {
+        int j = 2 * npg_conc_r();
+        if (!single) {
+            char n0[2] = {static_cast<char>('1' + j), 0};
+            npg_draw_conc_label(11, 24, n0);
+        }
+        char n1[2] = {static_cast<char>('1' + j + (single ? 0 : 1)), 0};
+        npg_draw_conc_label(12, 24, n1);
+    } else if (id == PG_CONC_TEMP) {
+        char n0[2] = {static_cast<char>('1' + npg_temp_i()), 0};
+        npg_draw_conc_label(11, 20, n0);
+        npg_conc_text(t.conc_points[0], text);
+        npg_draw_conc_label(12, 25, text);
+    } else {
+        int j = 1 + 2 * npg_cond_q();
+        if (!single) {
+            npg_conc_text(t.conc_points[j], text);
+            npg_draw_conc_label(11, 25, text);
+        }
+        npg_conc_text(t.conc_points[single ? j : j + 1], text);
+        npg_draw_conc_label(12, 25, text);
+    }
+}
+
 // Labels of the page, completed with the numbers built at run time.
 void npg_draw_labels(bool at_arrow)
 {
     uint8_t id = npg_id();
     uint8_t lang = npg_lang();
     uint8_t group = npg_label_group(id);
+    if (id >= PG_CONC && id <= PG_CONC_COND) {
+        npg_draw_conc_labels();
+        return;
+    }
     for (int i = 0; i < 4; ++i) {
         uint8_t item = npg_page->label_item[i];
         if (item == NPG_NO_LABEL)
@@ -429,11 +542,21 @@ void npg_draw_fields()
             lcd_draw_text(npg_row(f), npg_x(f), npg_fields[f].text);
         npg_cursor = 0;
         lcd_draw_edit_char(11, npg_x(0), npg_fields[0].text, 0, 1);
-    } else if (id != PG_CONC_UNIT) {
-        // The concentration unit name joins with the concentration table.
+    } else if (id == PG_CONC_UNIT) {
+        // The unit name, blanks after its end, so that all six characters
+        // can be typed.
+        char text[7] = "      ";
+        const char* unit = npg_tab().unit_text;
+        for (int i = 0; i < 6 && unit[i] != 0; ++i)
+            text[i] = unit[i];
+        npg_set_text(npg_fields[1], text, 6);
+        lcd_draw_text(12, npg_x(1), npg_fields[1].text);
+        npg_cursor = 0;
+        lcd_draw_edit_char(12, npg_x(1), npg_fields[1].text, 0, 1);
+    } else {
         for (int f = 0; f < 2; ++f) {
             int x = npg_x(f);
-            if (x == 0)
+            if (x == 0 || (f == 0 && npg_single_field(id)))
                 continue;
             npg_cursor = npg_is(id, {PG_ALARM_RELAY, PG_AOUT_TEST, PG_STC_REF}) ? NPG_CURSOR_ITEM : 0;
             int length = npg_len(f);
@@ -718,11 +841,43 @@ void npg_page_values(uint8_t page, float values[2])
         sys_settings_edit.admin_password = sys_settings.admin_password;
         sys_settings_edit.operator_password = sys_settings.operator_password;
         break;
+    case PG_CONC_POINTS:
+        values[0] = static_cast<float>(npg_temps());
+        values[1] = static_cast<float>(npg_points());
+        break;
+    case PG_CONC: {
+        const float* c = npg_tab().conc_points;
+        int j = 2 * npg_conc_r();
+        if (npg_single_field(page)) {
+            values[1] = c[j];
+        } else {
+            values[0] = c[j];
+            values[1] = c[j + 1];
+        }
+        break;
+    }
+    case PG_CONC_TEMP: {
+        int i = npg_temp_i();
+        values[0] = npg_tab().conc_temps[i];
+        values[1] = npg_autoscale_prefix(npg_tab().conc_values[i][0], npg_choice[1]);
+        break;
+    }
+    case PG_CONC_COND: {
+        const float* k = npg_tab().conc_values[npg_temp_i()];
+        int j = 1 + 2 * npg_cond_q();
+        if (npg_single_field(page)) {
+            values[1] = npg_autoscale_prefix(k[j], npg_choice[1]);
+        } else {
+            values[0] = npg_autoscale_prefix(k[j], npg_choice[0]);
+            values[1] = npg_autoscale_prefix(k[j + 1], npg_choice[1]);
+        }
+        break;
+    }
     default:
-        // Pages 9, 10, 12 and 20 open on 0; the names and the date are
-        // texts. The other pages take their values with their settings
-        // groups (relays, alarm, cleaning, pH and oxygen setup, outputs, set
-        // points, PID, digital-sensor monitoring, concentration table).
+        // Pages 9, 10, 12 and 20 open on 0; the names, the date and the
+        // concentration unit are texts. The other pages take their values
+        // with their settings groups (relays, alarm, cleaning, pH and oxygen
+        // setup, outputs, set points, PID, digital-sensor monitoring).
         break;
     }
 }
@@ -1277,12 +1432,40 @@ int32_t npg_after_arrow(uint8_t page)
     case PG_CONC_POINTS:
         npg_page = &param_pages[PG_CONC_UNIT];
         return static_cast<int32_t>(EV_BACK);
+    case PG_CONC:
+        // The previous row, or the point counts from the first.
+        if (npg_conc_r() > 0) {
+            conc_row = static_cast<uint8_t>(npg_conc_r() - 1);
+            npg_page = &param_pages[PG_CONC];
+        } else {
+            npg_page = &param_pages[PG_CONC_POINTS];
+        }
+        return static_cast<int32_t>(EV_BACK);
+    case PG_CONC_TEMP:
+        // The last conductivity row of the previous temperature point, or
+        // the last concentration row from the first point.
+        if (npg_temp_i() > 0) {
+            temp_row = static_cast<uint8_t>(npg_temp_i() - 1);
+            cond_row = static_cast<uint8_t>(npg_points() / 2 - 1);
+            npg_page = &param_pages[PG_CONC_COND];
+        } else {
+            conc_row = static_cast<uint8_t>((npg_points() - 1) / 2);
+            npg_page = &param_pages[PG_CONC];
+        }
+        return static_cast<int32_t>(EV_BACK);
+    case PG_CONC_COND:
+        if (npg_cond_q() > 0) {
+            cond_row = static_cast<uint8_t>(npg_cond_q() - 1);
+            npg_page = &param_pages[PG_CONC_COND];
+        } else {
+            npg_page = &param_pages[PG_CONC_TEMP];
+        }
+        return static_cast<int32_t>(EV_BACK);
     case PG_AOUT_TEST:
         ao_test_active = 0;
         return static_cast<int32_t>(EV_BACK_TO_MENU);
     default:
-        // Pages 5, 7, 8, 19, 20, 31, 32, 33 and 35 go back to the menu. The
-        // concentration rows (39 to 41) walk back through the table with it.
+        // Pages 5, 7, 8, 19, 20, 31, 32, 33 and 35 go back to the menu.
         return static_cast<int32_t>(EV_BACK_TO_MENU);
     }
 }
@@ -1339,20 +1522,113 @@ int32_t npg_after_accept(uint8_t page, const float values[2])
         }
         return static_cast<int32_t>(EV_SAVE_CHANGES);
     case PG_CONC_UNIT:
-        return static_cast<int32_t>(0x1086);
+        return static_cast<int32_t>(EV_PG38_CONC_POINTS);
+    case PG_CONC_POINTS:
+        conc_row = 0;
+        return static_cast<int32_t>(EV_PG39_CONC);
+    case PG_CONC:
+        if (!npg_conc_last_row()) {
+            conc_row = static_cast<uint8_t>(npg_conc_r() + 1);
+            return static_cast<int32_t>(EV_PG39_CONC);
+        }
+        if (!npg_conc_rising()) {
+            npg_msg_box(15);  // "Concentration is not" / "increasing"
+            return -1;
+        }
+        temp_row = 0;
+        return static_cast<int32_t>(EV_PG40_CONC_TEMP);
+    case PG_CONC_TEMP:
+        if (npg_temp_i() > 0 && !npg_temp_rising(static_cast<uint8_t>(npg_temp_i()))) {
+            npg_msg_box(17);  // "Temperature is not" / "increasing"
+            return -1;
+        }
+        cond_row = 0;
+        return static_cast<int32_t>(EV_PG41_CONC_COND);
+    case PG_CONC_COND: {
+        if (!npg_cond_last_row()) {
+            cond_row = static_cast<uint8_t>(npg_cond_q() + 1);
+            return static_cast<int32_t>(EV_PG41_CONC_COND);
+        }
+        uint8_t i = static_cast<uint8_t>(npg_temp_i());
+        if (i == 0 && !npg_cond_monotonic_first()) {
+            npg_msg_box(19);  // "Cond is not increasing" / "or decreasing"
+            return -1;
+        }
+        if (i > 0 && !npg_cond_row_monotonic(i)) {
+            npg_msg_box(21);  // "Cond sequence does not" / "follow Cond_T1"
+            return -1;
+        }
+        if (npg_temp_last_row())
+            return static_cast<int32_t>(EV_SAVE_CHANGES);
+        temp_row = static_cast<uint8_t>(i + 1);
+        return static_cast<int32_t>(EV_PG40_CONC_TEMP);
+    }
     case PG_AOUT_RANGE:
     case PG_AOUT_MID:
     case PG_PID_SET_POINT:
-    case PG_CONC_POINTS:
-    case PG_CONC:
-    case PG_CONC_TEMP:
-    case PG_CONC_COND:
-        // Where these lead depends on the output type, the PID input's
-        // unit and the concentration table's checks: it joins with them.
+        // Where these lead depends on the output type and the PID input's
+        // unit: it joins with them.
         return -1;
     default:
         // Pages 1, 6, 7, 19 and 29 to 35.
         return static_cast<int32_t>(EV_SAVE_CHANGES);
+    }
+}
+
+// A count from its field: truncated, then within 2..5.
+uint8_t npg_count_of(float value)
+{
+    if (!(value >= static_cast<float>(CONC_POINTS_MIN)))
+        return CONC_POINTS_MIN;
+    if (value >= static_cast<float>(CONC_POINTS_MAX))
+        return CONC_POINTS_MAX;
+    return static_cast<uint8_t>(value);
+}
+
+// Pages 37 to 41 into the concentration table's edit copy, at the rows the
+// pages show.
+void npg_apply_conc(uint8_t page, const float values[2])
+{
+    ConcTable& t = conc_table_edit;
+    switch (page) {
+    case PG_CONC_UNIT:
+        std::memcpy(t.unit_text, npg_fields[1].text, CONC_UNIT_LEN - 1);
+        t.unit_text[CONC_UNIT_LEN - 1] = 0;
+        break;
+    case PG_CONC_POINTS:
+        t.conc_temp_count = npg_count_of(values[0]);
+        t.conc_point_count = npg_count_of(values[1]);
+        break;
+    case PG_CONC: {
+        int j = 2 * npg_conc_r();
+        if (npg_single_field(page)) {
+            t.conc_points[j] = values[1];
+        } else {
+            t.conc_points[j] = values[0];
+            t.conc_points[j + 1] = values[1];
+        }
+        break;
+    }
+    case PG_CONC_TEMP: {
+        int i = npg_temp_i();
+        float temp = values[0];
+        t.conc_temps[i] = temp > 200.0f ? 200.0f : temp < -40.0f ? -40.0f : temp;
+        t.conc_values[i][0] = values[1] * npg_prefix_factor(npg_choice[1]);
+        break;
+    }
+    case PG_CONC_COND: {
+        float* k = t.conc_values[npg_temp_i()];
+        int j = 1 + 2 * npg_cond_q();
+        if (npg_single_field(page)) {
+            k[j] = values[1] * npg_prefix_factor(npg_choice[1]);
+        } else {
+            k[j] = values[0] * npg_prefix_factor(npg_choice[0]);
+            k[j + 1] = values[1] * npg_prefix_factor(npg_choice[1]);
+        }
+        break;
+    }
+    default:
+        break;
     }
 }
 
@@ -1405,6 +1681,13 @@ void npg_apply(uint8_t state, uint8_t page, const float values[2])
         // intervals themselves are stored by the monitoring group.
         if (!npg_values_in_limits(page, values))
             return;
+        break;
+    case PG_CONC_UNIT:
+    case PG_CONC_POINTS:
+    case PG_CONC:
+    case PG_CONC_TEMP:
+    case PG_CONC_COND:
+        npg_apply_conc(page, values);
         break;
     default:
         // Pages 8, 11, 12, 20 to 23 and 27 store nothing; the others store
@@ -1478,4 +1761,295 @@ void npg_msg_box(uint8_t item)
     lcd_draw_ui_text(12, 0, 90, static_cast<uint8_t>(item + 1), lang);
     lcd_draw_scroll_arrow(0, 1);
     ui_key_mode = KM_ENTER_RESUME;
+}
+
+// ---- The concentration table pages ---------------------------------------------
+
+bool npg_conc_last_row()
+{
+    return conc_row >= (npg_points() - 1) / 2;
+}
+
+bool npg_cond_last_row()
+{
+    return cond_row >= npg_points() / 2 - 1;
+}
+
+bool npg_temp_last_row()
+{
+    return temp_row >= npg_temps() - 1;
+}
+
+bool npg_single_field(uint8_t page)
+{
+    bool odd = npg_points() % 2 != 0;
+    return page == PG_CONC_UNIT || (page == PG_CONC && npg_conc_last_row() && odd)
+        || (page == PG_CONC_COND && npg_cond_last_row() && !odd);
+}
+
+bool npg_conc_rising()
+{
+    const float* c = npg_tab().conc_points;
+    for (int j = 1; j < npg_points(); ++j)
+        if (!(c[j] - c[j - 1] > 0.0001f))
+            return false;
+    return true;
+}
+
+bool npg_temp_rising(uint8_t i)
+{
+    if (i == 0)
+        return true;
+    if (i >= CONC_POINTS_MAX)
+        return false;
+    const float* t = npg_tab().conc_temps;
+    return t[i] - t[i - 1] > 0.0001f;
+}
+
+namespace {
+
+// The reading of the table refuses two neighbouring conductivities closer
+// than this: every step must go beyond it.
+constexpr float NPG_COND_STEP = 1e-9f;
+
+// Every step of conductivity row i beyond NPG_COND_STEP, upward or downward.
+bool npg_cond_steps(int i, bool rising)
+{
+    const float* k = npg_tab().conc_values[i];
+    for (int j = 1; j < npg_points(); ++j) {
+        float step = k[j] - k[j - 1];
+        if (rising ? !(step > NPG_COND_STEP) : !(step < -NPG_COND_STEP))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool npg_cond_monotonic_first()
+{
+    const float* k = npg_tab().conc_values[0];
+    float first = k[1] - k[0];
+    if (first > NPG_COND_STEP)
+        return npg_cond_steps(0, true);
+    if (first < -NPG_COND_STEP)
+        return npg_cond_steps(0, false);
+    return false;  // the first two alike
+}
+
+bool npg_cond_row_monotonic(uint8_t i)
+{
+    if (i >= CONC_POINTS_MAX)
+        return false;
+    const float* k0 = npg_tab().conc_values[0];
+    return npg_cond_steps(i, k0[0] < k0[1]);
+}
+
+// ---- Units of the scaled fields ------------------------------------------------
+
+namespace {
+
+struct NpgUnit {
+    float multiplier;
+    const char* text;
+};
+
+const NpgUnit npg_units[NPG_UNIT_CODES] = {
+    {1e6f, "M"},      {1e3f, "K"},     {1.0f, "_"},     {1e-3f, "m"},  {1e-6f, "{"},
+    {1e-9f, "n"},     {1000.0f, "ppk"}, {1.0f, "ppm"},  {0.001f, "ppb"}, {1e-6f, "ppt"},
+    {1.0f, ""},       {0.001f, ""},    {1e-6f, ""},
+};
+
+struct NpgUnitSet {
+    uint8_t count;
+    uint8_t codes[6];
+};
+
+// The unit codes a quantity may take, in stepping order.
+const NpgUnitSet npg_unit_sets[NPG_UNIT_SETS] = {
+    {3, {0, 1, 2}},           // 0 resistivity
+    {4, {5, 4, 3, 2}},        // 1 conductivity
+    {3, {6, 7, 8}},           // 2 TDS
+    {2, {3, 4}},              // 3 dissolved oxygen in g/L (shown milli, micro)
+    {2, {7, 8}},              // 4 oxygen ppm, ppb
+    {3, {7, 8, 9}},           // 5 oxygen ppm, ppb, ppt
+    {1, {10}},                // 6 a single unit without text
+    {1, {5}},                 // 7 nano
+    {1, {3}},                 // 8 milli
+    {1, {4}},                 // 9 micro
+    {2, {2, 3}},              // 10 volts and millivolts
+    {6, {1, 2, 3, 4, 5, 7}},  // 11 voltages from kilo to nano
+    {1, {0}},                 // 12 mega
+};
+
+constexpr uint8_t NPG_SET_PLAIN = 6;
+
+// The unit set of every ParamCode.
+const uint8_t npg_param_unit_set[PARAM_CODES] = {
+    0,  1,  1,  1,  2,  2,  6,  6,   // 0-7
+    6,  6,  6,  12, 6,  6,  6,  10,  // 8-15
+    9,  7,  7,  3,  3,  5,  5,  5,   // 16-23
+    6,  6,  6,  4,  3,  11, 11, 11,  // 24-31
+    6,  6,  10, 6,  6,  6,  6,  3,   // 32-39
+    4,  6,  6,  6,  6,  6,  6,  6,   // 40-47
+    6,  6,  6,  6,  6,  10, 6,  10,  // 48-55
+    6,  6,  6,  6,  6,  6,  6,  6,   // 56-63
+    6,  6,  6,  6,  6,  6,  6,  6,   // 64-71
+    6,  6,  6,  6,                   // 72-75
+};
+
+const NpgUnitSet& npg_set_of(uint8_t param)
+{
+    return npg_unit_sets[npg_unit_set(param)];
+}
+
+// The quantities whose autorange works a thousand times finer than their
+// unit codes say.
+bool npg_thousandfold(uint8_t param)
+{
+    return param == 19 || param == 20 || param == 28 || param == 39;
+}
+
+// The unit of the set nearest to a code the set does not hold, by the ratio
+// of their multipliers (the first of equals in stepping order).
+uint8_t npg_unit_nearest(const NpgUnitSet& set, uint8_t code)
+{
+    double m = npg_unit_multiplier(code);
+    uint8_t best = set.codes[0];
+    double best_ratio = 0.0;
+    for (int i = 0; i < set.count; ++i) {
+        double r = npg_unit_multiplier(set.codes[i]) / m;
+        if (r < 1.0)
+            r = 1.0 / r;
+        if (i == 0 || r < best_ratio) {
+            best = set.codes[i];
+            best_ratio = r;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+float npg_unit_multiplier(uint8_t code)
+{
+    return code < NPG_UNIT_CODES ? npg_units[code].multiplier : 1.0f;
+}
+
+const char* npg_unit_text(uint8_t code)
+{
+    return code < NPG_UNIT_CODES ? npg_units[code].text : "";
+}
+
+uint8_t npg_unit_set(uint8_t param)
+{
+    return param < PARAM_CODES ? npg_param_unit_set[param] : NPG_SET_PLAIN;
+}
+
+int npg_unit_count(uint8_t param)
+{
+    return npg_set_of(param).count;
+}
+
+uint8_t npg_unit_code(uint8_t param, int32_t index)
+{
+    const NpgUnitSet& set = npg_set_of(param);
+    return index >= 0 && index < set.count ? set.codes[index] : NPG_UNIT_NONE;
+}
+
+int32_t npg_unit_find(uint8_t param, uint8_t code)
+{
+    const NpgUnitSet& set = npg_set_of(param);
+    for (int i = 0; i < set.count; ++i)
+        if (set.codes[i] == code)
+            return i;
+    return NPG_NO_UNIT_INDEX;
+}
+
+float npg_autoscale_kind(float value, uint8_t line, uint8_t& code)
+{
+    code = NPG_UNIT_NONE;
+    if (line >= LINE_COUNT)
+        return value;
+    uint8_t q = channel_cfg.display_cfg_edit.line_param[line];
+    uint8_t set = npg_unit_set(q);
+    if (mth_is_zero(value) && (set == 0 || set == 1 || set == 10 || set == 11)) {
+        code = 2;
+        return 0.0f;
+    }
+    uint8_t p = NPG_UNIT_NONE;
+    float v = value;
+    if (q == 0)
+        v = mdsp_autorange_large(value, p, 1, 5);
+    else if (q >= 1 && q <= 3)
+        v = mdsp_autorange_small(value, p, 1);
+    else if (q == 4 || q == 5)
+        v = mdsp_autorange_conc(value, p, 1);
+    else if (q == 15 || q == 34)
+        v = mdsp_autorange_signed_milli(value, p, 1);
+    else if (npg_thousandfold(q))
+        v = mdsp_autorange_milli(value, p, 1);
+    else if ((q >= 21 && q <= 23) || q == 40)
+        v = mdsp_autorange_conc_fine(value, p, 1);
+    else if (q >= 29 && q <= 31)
+        v = mdsp_autorange_signed_full(value, p, 1);
+    else
+        return value;
+    if (npg_unit_find(q, p) == NPG_NO_UNIT_INDEX) {
+        // Oxygen in ppm below about 0.001 ppm autoranges to ppt and the
+        // voltages from 1e6 on to "M", which their sets do not offer.
+        uint8_t nearest = npg_unit_nearest(npg_unit_sets[set], p);
+        v = static_cast<float>(static_cast<double>(v) * npg_unit_multiplier(p) / npg_unit_multiplier(nearest));
+        p = nearest;
+    }
+    code = p;
+    return v;
+}
+
+float npg_autoscale_prefix(float value, uint8_t& prefix)
+{
+    float v = value > 0.0f ? value : 0.0f;  // NaN too
+    if (v + 5e-7f < 0.001f) {
+        prefix = 2;
+        return v * 1e6f;
+    }
+    if (v + 0.0005f < 1.0f) {
+        prefix = 1;
+        return v * 1000.0f;
+    }
+    prefix = 0;
+    return v;
+}
+
+void npg_unit_step(EventCode event, uint8_t param, int32_t& index)
+{
+    int n = npg_unit_count(param);
+    if (index < 0 || index >= n)
+        return;
+    if (event == EV_UP || event == EV_UP_HELD)
+        index = index + 1 >= n ? 0 : index + 1;
+    else if (event == EV_DOWN || event == EV_DOWN_HELD)
+        index = index == 0 ? n - 1 : index - 1;
+}
+
+void npg_parse_scaled(uint8_t field, uint8_t param, int32_t index, const char* text, float values[2])
+{
+    double v = text ? npg_parse_text(text) : 0.0;
+    uint8_t code = npg_unit_code(param, index);
+    if (code != NPG_UNIT_NONE) {
+        v *= npg_unit_multiplier(code);
+        if (npg_thousandfold(param))
+            v *= 1000.0;
+    }
+    values[field & 1] = static_cast<float>(v);
+}
+
+bool npg_kind_has_text_unit(uint8_t param)
+{
+    switch (param) {
+    case 4: case 5: case 11: case 21: case 22: case 23: case 27: case 40: case 42:
+        return true;
+    default:
+        return false;
+    }
 }

@@ -55,6 +55,13 @@ extern uint8_t npg_pw_action;
 extern uint8_t npg_sp_type;
 // The repetition typed on page 10, compared with the new password.
 extern uint32_t npg_pw_repeat;
+// The rows of the concentration table pages, kept between visits: page 39
+// shows concentrations 2 conc_row and 2 conc_row + 1, pages 40 and 41 the
+// temperature point temp_row, page 41 the conductivities 1 + 2 cond_row and
+// 2 + 2 cond_row of that point.
+extern uint8_t conc_row;
+extern uint8_t temp_row;
+extern uint8_t cond_row;
 
 // ---- The table -------------------------------------------------------------
 
@@ -150,3 +157,64 @@ bool npg_values_in_limits(uint8_t page, const float values[2]);
 void npg_msg_error(uint8_t item);
 // A two-row message of group 90 (items item and item + 1), the same way.
 void npg_msg_box(uint8_t item);
+
+// ---- The concentration table pages (over conc_table_edit) --------------------
+
+// The page shows one field, on row 12: page 37; page 39 on its last row
+// with an odd number of concentrations; page 41 on its last row with an
+// even number.
+bool npg_single_field(uint8_t page);
+// The last row of page 39 and of page 41, the last temperature point.
+bool npg_conc_last_row();
+bool npg_cond_last_row();
+bool npg_temp_last_row();
+// The checks before the table can be saved: every concentration above the
+// one before by more than 0.0001; temperature point i above point i - 1 by
+// more than 0.0001; the conductivities of the first temperature point
+// strictly rising or strictly falling, every step beyond 1e-9 S/cm (equal
+// first two fail); those of point i stepping the same way, beyond 1e-9,
+// so that every column the reading interpolates stays strictly monotonic.
+bool npg_conc_rising();
+bool npg_temp_rising(uint8_t i);
+bool npg_cond_monotonic_first();
+bool npg_cond_row_monotonic(uint8_t i);
+
+// ---- Units of the scaled fields -----------------------------------------------
+
+// Unit codes 0..12: "M" "K" "_" "m" micro "n", "ppk" "ppm" "ppb" "ppt", and
+// three without text. A value in base units is the shown value times the
+// code's multiplier. 75: no unit.
+constexpr int NPG_UNIT_CODES = 13;
+constexpr int NPG_UNIT_SETS = 13;
+constexpr uint8_t NPG_UNIT_NONE = 75;
+// Multiplier and text of a unit code (1 and "" for a code past the table).
+float npg_unit_multiplier(uint8_t code);
+const char* npg_unit_text(uint8_t code);
+// The unit set of a ParamCode (set 6, the single unit without text, for
+// every code not listed and for codes past 75), its size and the unit code
+// at a position (NPG_UNIT_NONE outside the set).
+uint8_t npg_unit_set(uint8_t param);
+int npg_unit_count(uint8_t param);
+uint8_t npg_unit_code(uint8_t param, int32_t index);
+// A value in the unit its measurement line's quantity autoranges to (edit
+// copy of the display configuration); code receives the unit code, always
+// one of the quantity's set, or NPG_UNIT_NONE with the value unchanged (line
+// 4, none, or a quantity without autorange). A routine's prefix that the set
+// does not offer becomes the set's nearest unit, the value rescaled to it.
+float npg_autoscale_kind(float value, uint8_t line, uint8_t& code);
+// A conductivity (S/cm) for pages 40 and 41 in the prefix it shows with:
+// 0 " " (x 1), 1 "m" (x 0.001), 2 micro (x 1e-6); a negative value shows 0.
+float npg_autoscale_prefix(float value, uint8_t& prefix);
+// The position of a unit code in the ParamCode's set; NPG_NO_UNIT_INDEX
+// when the set does not hold it.
+int32_t npg_unit_find(uint8_t param, uint8_t code);
+// UP (EV_UP, EV_UP_HELD) one unit on, wrapping to the first; DOWN one back,
+// wrapping to the last. An index outside the set (no unit) stays.
+void npg_unit_step(EventCode event, uint8_t param, int32_t& index);
+// values[field] := the number of a field's text (at most NPG_TEXT_LEN
+// characters) times the multiplier of the unit at index, and 1000 more for
+// the quantities 19, 20, 28 and 39; read plain when index is not a position
+// of the set (NPG_NO_UNIT_INDEX among them).
+void npg_parse_scaled(uint8_t field, uint8_t param, int32_t index, const char* text, float values[2]);
+// The quantity's unit is a text ("ppm" and the like) rather than a prefix.
+bool npg_kind_has_text_unit(uint8_t param);

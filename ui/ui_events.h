@@ -103,6 +103,12 @@ constexpr EventCode EV_TRANSFER_BACK = 0x1060;
 constexpr EventCode EV_OPT37_VIA_1061 = 0x1061;
 constexpr EventCode EV_OPEN_REINSTALL = 0x1066;
 constexpr EventCode EV_OPT73_CAL_INFO = 0x1069;
+// The concentration table pages after the unit name: the point counts,
+// the concentrations, a temperature point, its further conductivities.
+constexpr EventCode EV_PG38_CONC_POINTS = 0x1086;
+constexpr EventCode EV_PG39_CONC = 0x1087;
+constexpr EventCode EV_PG40_CONC_TEMP = 0x1088;
+constexpr EventCode EV_PG41_CONC_COND = 0x1089;
 
 // Calibration codes: 0x100000 + channel * 0x1000 + mode * 0x100 +
 // target * 0x10 + type; channel 0xFF gives the 0x1FFxxx answers.

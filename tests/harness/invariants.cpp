@@ -19,6 +19,7 @@
 #include "services/ee.h"
 #include "services/key.h"
 #include "services/types.h"
+#include "measure/cond_conc.h"
 #include "settings/cfg_excitation.h"
 #include "settings/cfg_pressure.h"
 #include "settings/cfg_system.h"
@@ -79,6 +80,17 @@ void collect(std::vector<Ranged>& out)
     add("excitation.level", ind_excitation.level, 1, 300);
     add("excitation.frequency", ind_excitation.frequency, 0, 1);
     add("excitation.model", ind_excitation.model, 0, EXC_MODEL_OTHER);
+
+    const ConcTable& t = conc_table;
+    add("conc.temp_count", t.conc_temp_count, CONC_POINTS_MIN, CONC_POINTS_MAX);
+    add("conc.point_count", t.conc_point_count, CONC_POINTS_MIN, CONC_POINTS_MAX);
+    add("conc.unit_end", t.unit_text[CONC_UNIT_LEN - 1], 0, 0);
+    for (int i = 0; i < CONC_POINTS_MAX; ++i) {
+        add(indexed("conc.temp", i), t.conc_temps[i], -ANY, ANY);
+        add(indexed("conc.point", i), t.conc_points[i], -ANY, ANY);
+        for (int j = 0; j < CONC_POINTS_MAX; ++j)
+            add(indexed("conc.value", 5 * i + j), t.conc_values[i][j], -ANY, ANY);
+    }
 
     const ChannelConfig& c = channel_cfg;
     for (int ch = 0; ch < 2; ++ch) {
