@@ -1118,8 +1118,12 @@ float svc_diag_value(uint8_t channel, int, uint8_t kind, int& status)
     case DK_REFERENCE: {
         int s = 0;
         float r = meas_ref_resistance(channel, s);
+        // A reading out of its range (or a temperature fault) is reported
+        // as such, not as a clean reading of 0 ohm.
         if (s == 0)
             svc_diag_check(channel, kind, 0, r, status);
+        else
+            status = s;
         return r;
     }
     case DK_CELL:
