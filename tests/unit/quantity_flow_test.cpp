@@ -1,7 +1,8 @@
 // Sensor calibrations run by keys from the CAL key: the conductivity cell
 // of channel A on one point with the panel's cell resistance, its stored
 // constant and reading kept after a second start; a two-point pH
-// calibration on recognised buffers at two temperatures on channel B.
+// calibration on buffers recognised at two temperatures; an oxygen ppm
+// calibration read back at three temperatures.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -71,6 +72,26 @@ protected:
         hx::advance_ms(1500);
         EXPECT_EQ(stack(), (Stack{0}));
     }
+
+    // The cursor of the point entry onto position pos (CAL moves right).
+    static void cursor_to(int pos)
+    {
+        for (int n = 0; n < 12 && cpe_entry.cursor != pos; ++n)
+            press(KEY_CAL);
+        ASSERT_EQ(cpe_entry.cursor, pos);
+    }
+
+    // Types text over the entry's digits with UP.
+    static void type(const char* text)
+    {
+        for (int i = 0; text[i] != 0; ++i) {
+            cursor_to(i);
+            for (int n = 0; n < 13 && cpe_entry.text[i] != text[i]; ++n)
+                press(KEY_UP);
+            ASSERT_EQ(cpe_entry.text[i], text[i]) << text << " at " << i;
+        }
+    }
+
 };
 
 // Pt1000 resistance at t °C.
@@ -191,4 +212,41 @@ TEST_F(QuantityFlowTest, PhTwoPointOnRecognisedBuffersByKeys)
     const DisplayConfig& d = channel_cfg.display_cfg;
     EXPECT_EQ(d.line_status[0], 0);
     EXPECT_NEAR(d.line_value[0], 9.0f, 5e-3f);
+}
+
+// Channel A configured O2 lo: a one-point slope calibration on a solution
+// of 8 ppm, run at 25 °C and at two other temperatures, each stored with
+// "Adjust"; the ppm line then reads 8 ppm at the point's temperature.
+TEST_F(QuantityFlowTest, OxygenPpmCalibrationReadsBackByKeys)
+{
+    sim_set_input(0, SIM_NA, -350.0f);
+    hx::boot(true);
+    int st = -1;
+    channel_cfg.sensor_type[0] = 4;
+    acq_set_type(0, 4);
+    meas_set_temp_source(0, TS_MANUAL, st);
+    acq_configure_slot(0, CH_A, 22);  // ppm
+    const DisplayConfig& d = channel_cfg.display_cfg;
+    for (float t : {25.0f, 10.0f, 40.0f}) {
+        SCOPED_TRACE(t);
+        meas_set_manual_temp(0, t, st);
+        hx::advance_ms(5000);
+        press(KEY_CAL);
+        ASSERT_TRUE(hx::row_has_text(12, "Channel A Oxygen"));
+        press(KEY_ENTER);
+        ASSERT_TRUE(hx::row_has_text(12, "1 point Slope"));
+        press(KEY_ENTER);
+        ASSERT_EQ(ui_top_state(), ST_CAL_POINT);
+        cursor_to(6);  // the unit: %sat, mg/L, ppm
+        press(KEY_UP, 2);
+        ASSERT_TRUE(hx::row_has_text(11, "ppm"));
+        type("8.000");
+        hx::advance_ms(80000);  // the oxygen point waits for a stable current
+        press(KEY_ENTER);
+        ASSERT_EQ(ui_top_state(), ST_CAL_RESULT) << hx::row_text(12);
+        adjust_and_home();
+        hx::advance_ms(20000);
+        EXPECT_EQ(d.line_status[0], 0);
+        EXPECT_NEAR(d.line_value[0], 8.0f, 2e-3f);
+    }
 }
