@@ -761,8 +761,8 @@ void acq_load_averaging(int& status)
     }
     acq_reset_channel_filters(0);
     acq_reset_channel_filters(1);
-    // The PID controller's error filter (pid_error_filter) is reset to mode 3
-    // here once the PID controller exists.
+    // The PID controller's error history sits above acquisition: the
+    // settings load resets it beside this one.
     acq_reset_cal_filters();
 }
 

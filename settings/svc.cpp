@@ -452,6 +452,7 @@ void svc_load_all(int& status)
     imp_rg_load(s);
     imp_rr_load(s);
     acq_load_averaging(s);
+    flt_reset(pid_history, FLT_HIGH);
     ao_cal_load(s);
     o2_load(0, 0, s);
     cond_load(0, 0, s);
