@@ -866,8 +866,8 @@ void o2_factory_defaults(uint8_t mode, int& status)
     }
     for (uint8_t ch = 0; ch < 2; ++ch) {
         int s = 0;
-        // An optical oxygen sensor keeps its own settings.
-        if (acq_active_type(ch) != 7) {
+        // A detected optical oxygen sensor keeps its own settings.
+        if (acq_detected_type(ch) != 7) {
             ee_keep_step(status, o2_set_salinity, ch, 0.0f);
             ee_keep_step(status, o2_set_humidity, ch, 1.0f);
             ee_keep_step(status, o2_set_cal_pressure, ch, O2_STD_PRESSURE);
