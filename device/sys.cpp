@@ -47,6 +47,13 @@ uint32_t sys_cal_code()
     return cal_code;
 }
 
+// The sensor type detected on a channel, for acquisition; without the
+// sensor services nothing is detected and the channels follow their types.
+uint8_t sys_detected_type(uint8_t channel)
+{
+    return ui_links.svc_detected_type ? ui_links.svc_detected_type(channel) : ACQ_DETECTED_NONE;
+}
+
 // The warning icons stay drawn over the display test.
 bool sys_display_test_shown()
 {
@@ -108,6 +115,7 @@ void sys_init()
     ee_open_or_create();
     acq_init();
     acq_set_cal_live_source(svc_cal_live_value);
+    acq_set_detected_type_source(sys_detected_type);
     cfg_set_cal_code_source(sys_cal_code);
     lcd_init();
     tmr_init();

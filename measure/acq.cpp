@@ -6,6 +6,8 @@
 
 #include "hw/sim_input.h"
 #include "measure/cond_settings.h"
+#include "measure/imp.h"
+#include "measure/mcal.h"
 #include "measure/meas.h"
 #include "measure/ph.h"
 #include "measure/ph_buf.h"
@@ -64,9 +66,17 @@ std::atomic<float> cal_live_value{0.0f};
 std::atomic<int32_t> cal_live_status{0};
 AcqCalLiveSource cal_live_source = nullptr;  // worker only, set at start-up
 
-// Demodulated electrode-impedance signals of channel A; positions 0 and 2
-// stay 0.
-float imp_vector[6];
+// Demodulated electrode-impedance signals per channel: 1 and 3 the glass
+// demodulator's real and imaginary parts, 4 and 5 the reference
+// demodulator's; positions 0 and 2 stay 0. The conductivity and oxygen paths
+// push the vector as it stands.
+float imp_vector[2][6];
+
+// The sensor type detected on each channel, refreshed by the worker from
+// the registered source for the 1000 ms refresh to compare; ACQ_DETECTED_NONE
+// (no source, or a source without a detection) skips the comparison.
+std::atomic<uint8_t> detected_type[2] = {ACQ_DETECTED_NONE, ACQ_DETECTED_NONE};
+AcqDetectedTypeSource detected_source = nullptr;  // worker only, set at start-up
 
 // Front-end selections of the resistance input (no reader in this system).
 constexpr uint8_t CELL_TWO_ELECTRODE = 2;
@@ -96,10 +106,53 @@ void chan_reset(uint8_t channel, uint8_t which, uint8_t mode)
     flt_reset(chan_filter[channel][which], mode);
 }
 
+// Pushes the channel's impedance vector into its six filters; the averages
+// of the first three are the converter values the meter calibrations read.
 void imp_push(uint8_t channel)
 {
     for (int i = 0; i < 6; ++i)
-        flt_push(imp_filter[channel][i], imp_vector[i], 0.0f, 0);
+        flt_push(imp_filter[channel][i], imp_vector[channel][i], 0.0f, 0);
+    for (int i = 0; i < 3; ++i) {
+        int st = 0;
+        mcal_demod_avg[channel][i] = flt_average(imp_filter[channel][i], st);
+    }
+}
+
+float imp_avg(uint8_t channel, int i)
+{
+    int st = 0;
+    return flt_average(imp_filter[channel][i], st);
+}
+
+// The electrode-impedance chain of an analog pH channel: the smoothed sample
+// buffer through the glass and reference demodulators into the vector and
+// its filters, their averages to the two impedance modules, then the joint
+// solution.
+void imp_chain(uint8_t ch)
+{
+    afe_smooth(ch, 101);
+    float* v = imp_vector[ch];
+    int st = 0;
+    imp_rg_demod(afe_smoothed[ch], v[1], v[3], st);
+    imp_rr_demod(afe_smoothed[ch], v[4], v[5], st);
+    v[0] = v[2] = 0.0f;
+    imp_push(ch);
+    imp_rg_set_re(ch, imp_avg(ch, 1));
+    imp_rg_set_im(ch, imp_avg(ch, 3));
+    imp_rr_set_re(ch, imp_avg(ch, 4));
+    imp_rr_set_im(ch, imp_avg(ch, 5));
+    imp_solve(ch, st);
+}
+
+// The glass and reference resistances from the panel into the record.
+void store_electrodes(uint8_t ch)
+{
+    int st = 0;
+    ChannelInput& in = chan_input[ch];
+    in.rg_ohm.store(imp_rg(ch, st));
+    in.rg_status.store(st);
+    in.rr_ohm.store(imp_rr(ch, st));
+    in.rr_status.store(st);
 }
 
 void set_primary_status(uint8_t channel, int32_t status)
@@ -125,21 +178,12 @@ void acquire_ph(uint8_t ch)
     store_temperature(ch);
     float v = sim_get_input(ch, SIM_VOLT);
     int st = 0;
-    if (v > 2.001f)
-        st = MS_HIGH;
-    else if (v < -2.001f)
-        st = MS_LOW;
+    mcal_v_range_check(v, st);
     chan_input[ch].primary.store(v);
     chan_input[ch].potential_status.store(st);
     chan_push(ch, ACQ_PRIMARY, v, REF_POTENTIAL, st);
-    // Electrode-impedance chain: the smoothed sample buffer feeds the glass
-    // and reference demodulators, whose four outputs fill positions 1, 3, 4
-    // and 5 of the vector; the averages of filters 1 and 3 go to the glass
-    // module and of 4 and 5 to the reference module, then the joint solver
-    // runs. The demodulators, the solver and the panel resistances rg/rr
-    // (imp_rg, imp_rr) join here with the electrode-impedance modules.
-    afe_smooth(ch, 101);
-    imp_push(ch);
+    imp_chain(ch);
+    store_electrodes(ch);
 }
 
 void acquire_conductivity(uint8_t ch)
@@ -147,7 +191,8 @@ void acquire_conductivity(uint8_t ch)
     imp_push(ch);
     store_temperature(ch);
     float r = sim_get_input(ch, SIM_OHM);
-    int st = r < 1e-29f ? MS_LOW : 0;
+    int st = 0;
+    mcal_r_check(r, st);
     chan_input[ch].primary.store(r);
     set_primary_status(ch, st);
     chan_push(ch, ACQ_PRIMARY, r, REF_RESISTANCE, st);
@@ -213,6 +258,8 @@ void acq_slots_init()
 void acq_task()
 {
     for (uint8_t ch = 0; ch < 2; ++ch) {
+        if (detected_source != nullptr)
+            detected_type[ch].store(detected_source(ch));
         if (measure_now[ch].load(std::memory_order_relaxed) == 0 || measure_now[ch].exchange(0) == 0)
             continue;
         if (!channel_is_digital[ch])
@@ -320,22 +367,38 @@ void acq_digital_refresh(uint8_t channel)
 {
     if (!channel_ok(channel))
         return;
-    // A sensor whose detected type (svc_detected_type) differs from the
-    // active type invalidates the channel instead of refreshing it; that
-    // test joins here with the sensor detection.
+    // A sensor whose detected type differs from the active type invalidates
+    // the channel instead of refreshing it.
+    uint8_t active = static_cast<uint8_t>(sensor_type_active[channel].load());
+    uint8_t detected = detected_type[channel].load();
+    if (detected != ACQ_DETECTED_NONE && detected != active) {
+        acq_invalidate_channel(channel);
+        return;
+    }
+    // Only the panel's store and the record's atomic words are touched here
+    // (the impedance readings read the panel alone).
     ChannelInput& in = chan_input[channel];
     float value;
-    switch (sensor_type_active[channel].load()) {
+    int st = 0;
+    switch (active) {
     case 0:
     case 13:
-        // pH/ORP and pH/pNa: the potential. The panel's glass, reference and
-        // pNa glass resistances join here with the electrode-impedance
-        // modules (imp_rg, imp_rr, the pNa glass resistance).
+        // pH/ORP and pH/pNa: the potential, the glass resistance, and the
+        // reference or the pNa glass resistance.
         value = sim_get_input(channel, SIM_VOLT);
         in.primary.store(value);
         set_potential_word(channel, value);
         in.potential_status.store(0);
         in.reserved.store(0);
+        in.rg_ohm.store(imp_rg(channel, st));
+        in.rg_status.store(st);
+        if (active == 0) {
+            in.rr_ohm.store(imp_rr(channel, st));
+            in.rr_status.store(st);
+        } else {
+            in.pna_rg_ohm.store(imp_pna_glass(channel, st));
+            in.pna_rg_status.store(st);
+        }
         break;
     case 1:
     case 2:
@@ -545,6 +608,19 @@ void acq_set_cal_live_source(AcqCalLiveSource source)
     cal_live_source = source;
 }
 
+void acq_set_detected_type_source(AcqDetectedTypeSource source)
+{
+    detected_source = source;
+    if (source == nullptr)
+        for (auto& d : detected_type)
+            d.store(ACQ_DETECTED_NONE);
+}
+
+uint8_t acq_detected_type(uint8_t channel)
+{
+    return channel_ok(channel) ? detected_type[channel].load() : ACQ_DETECTED_NONE;
+}
+
 void acq_cal_filters_push(uint8_t channel)
 {
     if (!channel_ok(channel))
@@ -568,8 +644,7 @@ void acq_set_type(uint8_t channel, uint8_t type)
 {
     if (!channel_ok(channel))
         return;
-    // The resistance input's range returns to automatic here with the
-    // resistance meter module.
+    mcal_r_range_auto(channel);
     live_cache_clear();
     if (type == sensor_type_active[channel].load())
         return;
@@ -600,14 +675,20 @@ void acq_type_reset(uint8_t channel, uint8_t type)
     case 0:
     case 13:
         // pH and pH/pNa: the channel's pH calibration reloads; a pH/ORP
-        // sensor leaves the sodium buffer set, a pH/pNa sensor takes it.
-        // The digital sensor's impedance references join here with the
-        // electrode-impedance modules.
+        // sensor leaves the sodium buffer set, a pH/pNa sensor takes it. The
+        // digital sensor starts from the nominal electrode references.
         ph_load(channel, 1, st);
         if (type == 13)
             ph_set_buffer_set(channel, PH_BUFFER_SET_NA, st);
         else
             ph_leave_na_buffer(channel, st);
+        if (channel_is_digital[channel]) {
+            imp_set_rg_ref(channel, IMP_RG_REF_DEFAULT);
+            if (type == 13)
+                imp_set_pna_ref(channel, IMP_RG_REF_DEFAULT);
+            else
+                imp_set_rr_ref(channel, IMP_RR_REF_STORED_DEFAULT);
+        }
         break;
     case 3:
     case 4:
@@ -680,8 +761,8 @@ void acq_load_averaging(int& status)
     }
     acq_reset_channel_filters(0);
     acq_reset_channel_filters(1);
-    // The PID controller's error filter (pid_error_filter) is reset to mode 3
-    // here once the PID controller exists.
+    // The PID controller's error history sits above acquisition: the
+    // settings load resets it beside this one.
     acq_reset_cal_filters();
 }
 

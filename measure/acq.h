@@ -88,6 +88,15 @@ float acq_cal_live_value(uint32_t code, uint32_t unit, int& status);
 // acquisition; start-up registers it. Unregistered, it reads 0, invalid.
 using AcqCalLiveSource = float (*)(uint32_t code, uint32_t unit, int& status);
 void acq_set_cal_live_source(AcqCalLiveSource source);
+// The sensor type detected on a channel comes from the sensor services above
+// acquisition; start-up registers the source. The worker reads it once per
+// main pass for the 1000 ms refresh, which invalidates a channel whose
+// detected type differs from its active type. ACQ_DETECTED_NONE: no
+// detection, the channel is refreshed whatever its type.
+constexpr uint8_t ACQ_DETECTED_NONE = 254;
+using AcqDetectedTypeSource = uint8_t (*)(uint8_t channel);
+void acq_set_detected_type_source(AcqDetectedTypeSource source);
+uint8_t acq_detected_type(uint8_t channel);
 void acq_cal_live_update(uint8_t channel);
 void acq_cal_filters_push(uint8_t channel);
 void acq_reset_cal_filters();

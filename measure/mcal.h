@@ -56,8 +56,9 @@ constexpr float MCAL_T_B_DEFAULT = 1881.202f;
 constexpr float MCAL_T_C_DEFAULT = 1000.0f;
 
 // The averages of channel A's front-end demodulation filters (converter
-// values): 0 the measured input, 2 the RTD. The simulator feeds the front
-// end no samples, so they stay 0 unless set; their status is ignored.
+// values): 0 the measured input, 2 the RTD; acquisition sets them after each
+// push. Nothing fills these positions in the simulator, so they read 0;
+// their status is ignored.
 extern float mcal_demod_avg[2][3];
 float mcal_diag_avg(uint8_t channel);
 

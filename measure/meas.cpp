@@ -7,6 +7,7 @@
 #include "measure/cond_conc.h"
 #include "measure/cond_settings.h"
 #include "measure/flt.h"
+#include "measure/imp.h"
 #include "measure/ph.h"
 #include "measure/ph_buf.h"
 #include "measure/o2.h"
@@ -799,6 +800,57 @@ float meas_orp_value(uint8_t channel, int& status)
     float v = channel == 1 ? acq_potential_word(channel) : chan_input[channel].primary.load();
     v = ph_orp_apply_offset(channel, v);
     return meas_clamp_1v5(v, status);
+}
+
+namespace {
+
+// The temperature, then the resistance and its status from the record,
+// normalised to 25 °C by norm.
+float meas_electrode_25(uint8_t channel, const std::atomic<float>& ohm, const std::atomic<int32_t>& ohm_status,
+                        float (*norm)(float, float), int& status)
+{
+    float t = meas_temperature(channel, status);
+    if (status != 0)
+        return 0.0f;
+    status = ohm_status.load();
+    if (status != 0)
+        return 0.0f;
+    return norm(t, ohm.load());
+}
+
+}  // namespace
+
+float meas_glass_resistance(uint8_t channel, int& status)
+{
+    status = 0;
+    if (!channel_ok(channel)) {
+        status = MS_HIGH;
+        return 0.0f;
+    }
+    const ChannelInput& in = chan_input[channel];
+    return meas_electrode_25(channel, in.rg_ohm, in.rg_status, imp_glass_res_25, status);
+}
+
+float meas_pna_glass_resistance(uint8_t channel, int& status)
+{
+    status = 0;
+    if (!channel_ok(channel)) {
+        status = MS_HIGH;
+        return 0.0f;
+    }
+    const ChannelInput& in = chan_input[channel];
+    return meas_electrode_25(channel, in.pna_rg_ohm, in.pna_rg_status, imp_glass_res_25, status);
+}
+
+float meas_ref_resistance(uint8_t channel, int& status)
+{
+    status = 0;
+    if (!channel_ok(channel)) {
+        status = MS_HIGH;
+        return 0.0f;
+    }
+    const ChannelInput& in = chan_input[channel];
+    return meas_electrode_25(channel, in.rr_ohm, in.rr_status, imp_ref_res_25, status);
 }
 
 float meas_ph_value(uint8_t channel, int& status)

@@ -115,6 +115,11 @@ float meas_orp_value(uint8_t channel, int& status);
 float meas_ph_value(uint8_t channel, int& status);
 float meas_ph_value_b(uint8_t channel, int& status);
 void meas_swap_range_status(int& status);
+// Electrode resistances normalised to 25 °C (ohm): the channel's temperature
+// status first, then the reading's own status; 0 when either is bad.
+float meas_glass_resistance(uint8_t channel, int& status);
+float meas_pna_glass_resistance(uint8_t channel, int& status);
+float meas_ref_resistance(uint8_t channel, int& status);
 
 // Oxygen sensor helpers.
 float meas_primary_o2(uint8_t channel, int& status);

@@ -79,7 +79,7 @@ O2Work o2_work[2] = {
 float p4 = 0.0f;
 float p20 = 2000.0f;
 uint8_t p_source = 0;
-uint8_t option_byte[2] = {3, 3};
+uint8_t o2_option_byte[2] = {3, 3};
 
 bool ch_ok(uint8_t ch)
 {
@@ -724,15 +724,15 @@ void o2_set_pressure_range(uint8_t index, float v, int& status)
 
 uint8_t o2_setting_157(uint8_t channel)
 {
-    return option_byte[ch_of(channel)];
+    return o2_option_byte[ch_of(channel)];
 }
 
 void o2_set_setting_157(uint8_t channel, uint8_t v, int& status)
 {
     status = 0;
     uint8_t ch = ch_of(channel);
-    if (v != option_byte[ch])
-        set_byte(option_byte[ch], O2_EE_OPTION + ch, v, status);
+    if (v != o2_option_byte[ch])
+        set_byte(o2_option_byte[ch], O2_EE_OPTION + ch, v, status);
 }
 
 // ---- load and defaults ------------------------------------------------------------------
@@ -805,7 +805,7 @@ void o2_load(uint8_t channel, uint8_t mode, int& status)
     ee_keep_step(s, ee_read_u8, O2_EE_OPTION, std::ref(o0));
     ee_keep_step(s, ee_read_u8, O2_EE_OPTION + 1u, std::ref(o1));
     if (s != 0) {
-        option_byte[0] = option_byte[1] = 3;
+        o2_option_byte[0] = o2_option_byte[1] = 3;
         p_source = 0;
         p4 = 0.0f;
         p20 = 2000.0f;
@@ -815,8 +815,8 @@ void o2_load(uint8_t channel, uint8_t mode, int& status)
     p4 = a;
     p20 = b;
     p_source = src <= 1 ? src : 0;
-    option_byte[0] = o0 <= 4 ? o0 : 3;
-    option_byte[1] = o1 <= 4 ? o1 : 3;
+    o2_option_byte[0] = o0 <= 4 ? o0 : 3;
+    o2_option_byte[1] = o1 <= 4 ? o1 : 3;
 }
 
 void o2_reload_humidity_pressure(uint8_t channel)
@@ -866,8 +866,8 @@ void o2_factory_defaults(uint8_t mode, int& status)
     }
     for (uint8_t ch = 0; ch < 2; ++ch) {
         int s = 0;
-        // An optical oxygen sensor keeps its own settings.
-        if (acq_active_type(ch) != 7) {
+        // A detected optical oxygen sensor keeps its own settings.
+        if (acq_detected_type(ch) != 7) {
             ee_keep_step(status, o2_set_salinity, ch, 0.0f);
             ee_keep_step(status, o2_set_humidity, ch, 1.0f);
             ee_keep_step(status, o2_set_cal_pressure, ch, O2_STD_PRESSURE);
@@ -880,7 +880,7 @@ void o2_factory_defaults(uint8_t mode, int& status)
     ee_keep_step(status, o2_set_pressure_range, uint8_t{1}, 2000.0f);
     // The option bytes and the source are written whatever their RAM copy.
     for (uint8_t ch = 0; ch < 2; ++ch) {
-        option_byte[ch] = 3;
+        o2_option_byte[ch] = 3;
         ee_keep_write_u8(O2_EE_OPTION + ch, 3, status);
     }
     p_source = 0;

@@ -61,6 +61,7 @@ constexpr uint32_t SVC_CODE_AOUT_LAST = 0x1FF023;
 
 constexpr uint8_t SVC_TYPE_PH = 0;
 constexpr uint8_t SVC_TYPE_O2_LO = 4;
+constexpr uint8_t SVC_TYPE_PH_PNA = 13;
 
 constexpr float SVC_IND_OFFSET_SCALE = 1e6f;
 constexpr float SVC_DIAG_DEFAULT = 25.0f;
@@ -353,9 +354,32 @@ void svc_ph_compute(uint8_t ch, uint8_t points, int& status)
     scr_put_u8(r, SCR_METHOD, process ? 3 : (ph_buffer_set(ch) == PH_BUFFER_SET_NONE ? 1 : 0));
     scr_put_u8(r, SCR_PH_DRIFT, ph_cal[ch].drift == 1 || process ? 14 : 1);
     scr_put_u8(r, SCR_POINTS, static_cast<uint8_t>(points == 2 ? 1 : 0));
-    ph_cal_compute(ch, points == 2 ? 2 : 1, status);
-    // The glass and reference resistances at calibration are recorded here
-    // with the electrode-impedance modules.
+    if (status == 0)
+        ph_cal_compute(ch, points == 2 ? 2 : 1, status);
+    // The electrode references of the calibration; the reads' statuses are
+    // not checked, the reference setters ignore values out of their ranges.
+    int s = 0;
+    if (ch == 1) {
+        float rg = meas_glass_resistance(ch, s);
+        scr_put_float(r, SCR_PH_RG, rg * 1e-6f);
+        imp_set_rg_ref(ch, rg);
+        if (acq_active_type(ch) == SVC_TYPE_PH_PNA) {
+            float pna = meas_pna_glass_resistance(ch, s);
+            scr_put_float(r, SCR_PH_RR, pna * 1e-6f);
+            imp_set_pna_ref(ch, pna);
+        } else {
+            float rr = meas_ref_resistance(ch, s);
+            scr_put_float(r, SCR_PH_RR, rr * 0.001f);
+            imp_set_rr_ref(ch, rr);
+        }
+        return;
+    }
+    float t = meas_cal_filter_a(s);
+    if (s != 0)
+        return;
+    if (t >= 0.0f && t <= 50.0f)
+        imp_set_rg_ref(ch, meas_glass_resistance(ch, s));
+    imp_set_rr_ref(ch, meas_ref_resistance(ch, s));
 }
 
 void svc_ph_accept(uint8_t ch, int& status)
@@ -428,6 +452,7 @@ void svc_load_all(int& status)
     imp_rg_load(s);
     imp_rr_load(s);
     acq_load_averaging(s);
+    flt_reset(pid_history, FLT_HIGH);
     ao_cal_load(s);
     o2_load(0, 0, s);
     cond_load(0, 0, s);
@@ -1085,12 +1110,23 @@ float svc_diag_value(uint8_t channel, int, uint8_t kind, int& status)
         return t;
     }
     case DK_GLASS:
-    case DK_PNA_GLASS:
-    case DK_REFERENCE:
-        // The electrode resistances at 25 °C and their checks join here with
-        // the electrode-impedance modules; until then no finding.
-        status = SVC_NO_FINDING;
-        return 0.0f;
+    case DK_PNA_GLASS: {
+        int s = 0;
+        float r = kind == DK_GLASS ? meas_glass_resistance(channel, s) : meas_pna_glass_resistance(channel, s);
+        svc_diag_check(channel, kind, s, r, status);
+        return r * 1e-6f;
+    }
+    case DK_REFERENCE: {
+        int s = 0;
+        float r = meas_ref_resistance(channel, s);
+        // A reading out of its range (or a temperature fault) is reported
+        // as such, not as a clean reading of 0 ohm.
+        if (s == 0)
+            svc_diag_check(channel, kind, 0, r, status);
+        else
+            status = s;
+        return r;
+    }
     case DK_CELL:
         if (analog) {
             // The first failing read decides the status.
@@ -1128,8 +1164,7 @@ void svc_diag_check(uint8_t channel, uint8_t kind, int reading_status, float ohm
     if (!svc_channel_ok(channel))
         return;
     if (kind == DK_REFERENCE) {
-        // The reference check (imp_rr_check) joins here with the reference
-        // impedance module.
+        imp_rr_check(channel, ohm, status);
         return;
     }
     if (kind != DK_GLASS && kind != DK_PNA_GLASS)
@@ -1144,8 +1179,10 @@ void svc_diag_check(uint8_t channel, uint8_t kind, int reading_status, float ohm
     case 0:
         if ((t < 0.0f && ohm > SVC_GLASS_COLD_HIGH_OHM) || (t > 50.0f && ohm < SVC_GLASS_HOT_LOW_OHM))
             return;
-        // The glass checks (imp_rg_check, imp_pna_check) join here with the
-        // glass impedance module.
+        if (kind == DK_GLASS)
+            imp_rg_check(channel, ohm, status);
+        else
+            imp_pna_check(channel, ohm, status);
         return;
     case MS_HIGH:
         if (t >= 0.0f)

@@ -333,8 +333,9 @@ TEST_F(CalFlowTest, ArrowOfThePointEntryGoesBack)
 }
 
 // Conductivity of the inductive cell: Cal Compensation first, then its type
-// screen and the point entry; the dispatch refuses the point (no cell
-// calibration in this firmware): "Calibration Not Done", nothing stored.
+// screen and the point entry; the dispatch refuses the point (the panel
+// gives no cell resistance, so there is no reading to take): "Calibration
+// Not Done", nothing stored.
 TEST_F(CalFlowTest, UnbuiltQuantityEndsCalibrationNotDone)
 {
     const std::string image = hx::read_image();

@@ -204,7 +204,10 @@ TEST_F(McalTest, ResistanceRangeThroughTheDispatch)
     svc_cal_accept(CODE_RANGE1, st);
     EXPECT_EQ(st, 0);
     svc_cal_select(0, 0);
-    EXPECT_EQ(mcal_r_requested_range(0), 1);  // only the front end would switch
+    // The end of the calibration asks for the automatic range again; only
+    // the front end would switch the active one.
+    EXPECT_EQ(mcal_r_requested_range(0), MCAL_RANGE_AUTO);
+    EXPECT_EQ(mcal_r_range(0), 1);
     EXPECT_NEAR(image_float(MCAL_EE_R_GAIN + 4), gain, std::fabs(gain) * 1e-4);
     hx::boot(true);
     EXPECT_NEAR(svc_meter_cal_display(0, 100, 1, st), gain, std::fabs(gain) * 1e-4);

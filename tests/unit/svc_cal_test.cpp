@@ -344,13 +344,14 @@ TEST_F(SvcCalTest, GlassChecksByTemperature)
             EXPECT_EQ(st, r.status) << r.t << " " << r.reading << " " << int(kind);
         }
     }
-    // A temperature fault passes its status; the reference check finds nothing.
+    // A temperature fault passes its status; the reference check judges the
+    // resistance alone, whatever the temperature.
     chan_input[0].temperature_status.store(MS_LOW);
     int st = -1;
     svc_diag_check(0, DK_GLASS, MS_HIGH, 2.5e9f, st);
     EXPECT_EQ(st, MS_LOW);
     svc_diag_check(0, DK_REFERENCE, MS_HIGH, 1.0f, st);
-    EXPECT_EQ(st, SVC_NO_FINDING);
+    EXPECT_EQ(st, MS_LOW);
     // The temperature diagnostic: 25.0 with status 4 on a fault.
     EXPECT_EQ(svc_diag_value(0, 0, DK_TEMPERATURE, st), 25.0f);
     EXPECT_EQ(st, MS_LOW);
