@@ -14,6 +14,7 @@
 
 #include "fw_test.h"
 #include "data/param_lists.h"
+#include "data/param_pages.h"
 #include "hw/sim_input.h"
 #include "outputs/alm.h"
 #include "outputs/ao.h"
@@ -29,6 +30,7 @@
 #include "settings/cfg_range.h"
 #include "settings/cfg_relays.h"
 #include "settings/chcfg.h"
+#include "ui/npg.h"
 #include "ui/opt.h"
 #include "ui/opt_out.h"
 #include "ui/ui.h"
@@ -577,4 +579,48 @@ TEST_F(OptOutTest, SetPointOneMadeHighByKeysSwitchesRelayThreeAfterItsDelay)
                                         << channel_cfg.display_cfg.line_status[0] << " " << sp_cfg.high[0];
     EXPECT_GE(took, 10000u) << "relay 3's delay is 10 s";
     EXPECT_LE(took, 16000u);
+}
+
+TEST_F(OptOutTest, QuickSetupArrowsGoBackByTheSensorAndTheAnswer)
+{
+    // Line screen: a conductivity sensor goes back; another type shows the
+    // channel setup at its arrow.
+    open(0x103F);
+    hx::press(KEY_MENU);
+    ASSERT_EQ(opt_edit.cursor, OPT_ARROW);
+    hx::press(KEY_ENTER);
+    EXPECT_TRUE(posted(EV_BACK));
+    hx::passes(2);
+    open(0x103F, [] { channel_edit.sensor_type[0] = 0; });
+    keys({KEY_MENU, KEY_ENTER});
+    EXPECT_EQ(opt_edit.id, 61);
+    EXPECT_EQ(opt_edit.cursor, OPT_ARROW);
+    key_queue_put(KEY_ESC);
+    hx::passes(3);
+
+    // Set point screen: after "No" to the output, back to the line screen in
+    // place; after "Yes", back to the output range page.
+    opt_quick_answer = 1;
+    open(EV_OPT38_SP_TYPE);
+    keys({KEY_MENU, KEY_ENTER});
+    EXPECT_EQ(opt_edit.id, 37);
+    EXPECT_EQ(opt_edit.cursor, OPT_ARROW);
+    key_queue_put(KEY_ESC);
+    hx::passes(3);
+    opt_quick_answer = 0;
+    open(EV_OPT38_SP_TYPE);
+    keys({KEY_MENU, KEY_ENTER});
+    EXPECT_EQ(opt_edit.id, 37) << "the record under the page";
+    EXPECT_EQ(npg_page, &param_pages[14]);
+}
+
+TEST_F(OptOutTest, ChangingTheOutputKeepsTheDecadesOfTheOneLeft)
+{
+    open(EV_OPT29_AOUT_DECADES, [] { ao_cfg_edit.decades[1] = 3; });
+    keys({KEY_CAL, KEY_UP});   // output 1: two decades
+    keys({KEY_MENU, KEY_UP});  // output 2
+    EXPECT_EQ(ao_cfg_edit.decades[0], 1);
+    EXPECT_EQ(opt_item_index, 1);
+    EXPECT_EQ(opt_edit.value[3], 3);
+    EXPECT_EQ(opt_edit.cursor, 2) << "the screen is shown again for the new output";
 }
