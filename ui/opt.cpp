@@ -20,6 +20,7 @@
 #include "settings/svc.h"
 #include "ui/cal_menu.h"
 #include "ui/menu.h"
+#include "ui/opt_out.h"
 #include "ui/ui.h"
 #include "ui/ui_events.h"
 #include "ui/ui_link.h"
@@ -37,10 +38,10 @@ uint16_t opt_pid_conflict = 0;
 static_assert(UI_OPTION_CODES == OPT_SCREENS, "one opening code per option screen");
 
 const uint32_t option_screen_codes[OPT_SCREENS] = {
-    OPT_CODE_NONE,          // 0 set point source and type
-    OPT_CODE_NONE,          // 1 set point range and relay
-    OPT_CODE_NONE,          // 2 set point relay
-    OPT_CODE_NONE,          // 3 relay hold and state
+    MI_CONFIGURE_BASE + 2,  // 0 Configure > Set Points
+    EV_OPT1_SP_OUT_OF_RANGE,  // 1 set point range and relay
+    EV_OPT2_SP_RELAY,       // 2 set point relay
+    EV_OPT3_RELAY_HOLD,     // 3 relay hold and state
     MI_DISPLAY_BASE + 0,    // 4 Display > Measurement
     EV_OPT5_ERROR_DISPLAY,  // 5 error display
     MI_DISPLAY_BASE + 1,    // 6 Display > Resolution
@@ -53,45 +54,45 @@ const uint32_t option_screen_codes[OPT_SCREENS] = {
     OPT_CODE_NONE,          // 13 drift control and buffer
     MI_SYSTEM_BASE + 4,     // 14 System > Reset
     MI_SYSTEM_BASE + 0,     // 15 System > Set Language
-    OPT_CODE_NONE,          // 16 set relays 1..4
-    OPT_CODE_NONE,          // 17 set relays 5, 6
-    OPT_CODE_NONE,          // 18 auto-range relay
-    OPT_CODE_NONE,          // 19 cleaning relay state
-    OPT_CODE_NONE,          // 20 alarm or cleaning relay
-    OPT_CODE_NONE,          // 21 alarm conditions
+    MI_DIAGNOSTICS_BASE + 5,  // 16 Diagnostics > Set Relays
+    OPT_CODE_NONE,          // 17 set relays 5, 6 (next of 16)
+    EV_OPT18_USE_RELAY,     // 18 auto-range relay
+    EV_OPT19_RELAY_STATE,   // 19 cleaning relay state
+    MI_CONFIGURE_BASE + 3,  // 20 Configure > Alarm/Clean
+    EV_OPT21_ALARM,         // 21 alarm conditions
     MI_CONFIGURE_BASE + 6,  // 22 Configure > Hold Outputs
     EV_OPT_RESET_SYSTEM_Q,  // 23 reset system?
     EV_OPT_RESET_METER_Q,   // 24 reset meter calibration?
     EV_OPT_RESET_ANALOG_Q,  // 25 reset analog calibration?
     CC_UNLOCK,              // 26 unlock calibration
-    OPT_CODE_NONE,          // 27 analog output source and range
-    OPT_CODE_NONE,          // 28 analog output type and alarm
-    OPT_CODE_NONE,          // 29 analog output decades
-    OPT_CODE_NONE,          // 30 analog output hold mode
+    MI_CONFIGURE_BASE + 1,  // 27 Configure > Analog Outputs
+    0x100B,                 // 28 analog output type and alarm
+    EV_OPT29_AOUT_DECADES,  // 29 analog output decades
+    OPT_CODE_NONE,          // 30 analog output hold mode (shown by the output hold screen)
     0x1011,                 // 31 pH calibration type
     0x1012,                 // 32 temperature calibration type
     0x1013,                 // 33 resistivity calibration type
     0x1014,                 // 34 oxygen calibration type
     0x1015,                 // 35 ozone calibration
     OPT_CODE_NONE,          // 36 sensor types (never opened)
-    OPT_CODE_NONE,          // 37 quick setup line
-    OPT_CODE_NONE,          // 38 quick setup set point
+    0x103F,                 // 37 quick setup line
+    EV_OPT38_SP_TYPE,       // 38 quick setup set point
     EV_OPT39_LOCKS_CAL_QSETUP, // 39 menu locks 1 (System > Passwords, "Configure Operator")
     OPT_CODE_NONE,          // 40 menu locks 2
     OPT_CODE_NONE,          // 41 menu locks 3
     MI_DISPLAY_BASE + 2,    // 42 Display > Backlight
-    OPT_CODE_NONE,          // 43 PID display
-    OPT_CODE_NONE,          // 44 PID relays
-    OPT_CODE_NONE,          // 45 PID analog outputs
-    OPT_CODE_NONE,          // 46 stop PID relay
-    OPT_CODE_NONE,          // 47 stop PID analog output
-    OPT_CODE_NONE,          // 48 stop analog output on PID
+    MI_PID_SETUP_BASE + 3,  // 43 PID Setup > PID Display Setup
+    OPT_CODE_NONE,          // 44 PID relays (drawn by the PID Mode screen)
+    OPT_CODE_NONE,          // 45 PID analog outputs (drawn by the PID Mode screen)
+    0x1030,                 // 46 stop PID relay
+    0x1031,                 // 47 stop PID analog output
+    OPT_CODE_NONE,          // 48 stop analog output on PID (shown in place)
     MI_SYSTEM_BASE + 1,     // 49 System > USB
-    OPT_CODE_NONE,          // 50 stop relay (PID or output)
+    EV_OPT50_STOP_RELAY,    // 50 stop relay (PID or output)
     0x103A,                 // 51 calibration compensation (shown by its own state)
-    OPT_CODE_NONE,          // 52 stop auto-range relay
-    OPT_CODE_NONE,          // 53 PID relay hold
-    OPT_CODE_NONE,          // 54 PID analog hold
+    OPT_CODE_NONE,          // 52 stop auto-range relay (shown in place)
+    0x1044,                 // 53 PID relay hold
+    0x1045,                 // 54 PID analog hold
     OPT_CODE_NONE,          // 55 lifetime indicator
     OPT_CODE_NONE,          // 56 time to maintenance
     OPT_CODE_NONE,          // 57 adaptive calibration timer
@@ -103,7 +104,7 @@ const uint32_t option_screen_codes[OPT_SCREENS] = {
     OPT_CODE_NONE,          // 63 reset time to maintenance
     OPT_CODE_NONE,          // 64 reset CIP, SIP
     OPT_CODE_NONE,          // 65 reset autoclave, lifetime
-    OPT_CODE_NONE,          // 66 PID analog output sides
+    0x104E,                 // 66 PID analog output sides
     OPT_CODE_NONE,          // 67 sampling rate
     0x1050,                 // 68 optical oxygen calibration type
     EV_OPT69_CAL_OUT_OF_LIMIT,  // 69 calibration out of limit
@@ -273,8 +274,10 @@ void opt_draw_value(const OptionEdit& edit, int field, bool blink)
         opt_draw_calinfo(edit);
         return;
     }
-    if (group == OPT_OWN_VALUE)
-        return;  // drawn by the screen that owns the value
+    if (group == OPT_OWN_VALUE) {
+        opt_out_draw_own(edit, field, blink);  // drawn by the screen that owns the value
+        return;
+    }
     uint8_t lang = cfg_language();
     int row = opt_row(field);
     int x = r.value_x[lang][field];
@@ -381,6 +384,7 @@ void opt_draw_extras(const OptionScreen& r, uint8_t lang)
         lcd_draw_text(11, r.value_x[lang][0] + r.value_width[lang][0], "?");  // after the Reset choice
         break;
     default:
+        opt_out_draw_extras(id, lang);
         break;
     }
 }
@@ -392,6 +396,9 @@ int opt_highest(const OptionEdit& edit, int field)
     const OptionScreen& r = opt_record(edit);
     int count = r.choice_count[field];
     uint8_t id = edit.id;
+    int own = opt_out_highest(edit, field);
+    if (own >= 0)
+        return own;
     if ((id == OPT_SP_SOURCE || id == OPT_QUICK_SP) && field == 3)
         return count - 4;  // set point types 0..4
     if (id == OPT_PROCESS_STRESS)
@@ -428,6 +435,8 @@ bool opt_not_offered(const OptionEdit& edit, int field, int v)
         return v == AVG_SPECIAL && opt_b_is_o2_opt();
     if (id == OPT_DISPLAY_MONITOR && field == 3)
         return v == MON_MAINT && opt_edit_type(1) == SENSOR_O2_OPT;
+    if (opt_out_not_offered(edit, field, v))
+        return true;
     OptionEdit probe = edit;
     probe.cursor = static_cast<uint8_t>(field);
     probe.value[field] = static_cast<uint8_t>(v);
@@ -455,7 +464,7 @@ void opt_step(OptionEdit& edit, int dir)
         return;
     int hi = opt_highest(edit, c);
     int lo = opt_lowest(edit);
-    if (hi < lo)
+    if (hi < lo || opt_out_locked(edit, c))
         return;
     if (opt_is_selector(edit.id, c))
         opt_commit(edit);
@@ -489,8 +498,9 @@ void opt_step(OptionEdit& edit, int dir)
 
     // Redraw: a selector shows its new item; other fields redraw their value.
     uint8_t id = edit.id;
-    bool reshow = false;
-    if (c == 0 && (id == OPT_SP_SOURCE || id == OPT_SP_RANGE || id == OPT_AOUT_SOURCE || id == OPT_AOUT_TYPE)) {
+    bool reshow = opt_out_item_stepped(edit, c);
+    if (reshow) {
+    } else if (c == 0 && (id == OPT_SP_SOURCE || id == OPT_SP_RANGE || id == OPT_AOUT_SOURCE || id == OPT_AOUT_TYPE)) {
         opt_item_index = edit.value[0];
         reshow = true;
     } else if (c == 2 && (id == OPT_ALARM_CONDITIONS || id == OPT_AOUT_DECADES || id == OPT_DISPLAY_MONITOR)) {
@@ -515,6 +525,7 @@ void opt_step(OptionEdit& edit, int dir)
         edit.value[3] = sys_settings_edit.din_hold_level[edit.value[2] & 1];
         opt_draw_value(edit, 3, false);
     }
+    opt_out_stepped(edit, c);
     opt_draw_value(edit, c, true);
     if (c == 2 && (id == OPT_CAL_TYPE_TEMP || id == OPT_CAL_TYPE_O2OPT))
         opt_draw_target(edit);
@@ -682,8 +693,16 @@ uint8_t opt_pid_conflict_relay(uint16_t word)
 
 void opt_set_screen(uint8_t id)
 {
-    if (id < OPT_SCREENS)
+    if (id < OPT_SCREENS) {
         opt_screen = &option_screens[id];
+        opt_edit.id = id;  // the record a resume shows again
+    }
+}
+
+void opt_draw_field(const OptionEdit& edit, int field, bool blink)
+{
+    if (field >= 0 && field < OPT_FIELDS)
+        opt_draw_value(edit, field, blink);
 }
 
 int32_t opt_show(uint8_t id, uint8_t at_arrow)
@@ -717,6 +736,7 @@ int32_t opt_show(uint8_t id, uint8_t at_arrow)
     if (opt_target_hidden(opt_edit))
         lcd_clear_rect(12, r.value_x[lang][3], r.value_width[lang][3]);  // no target unless one point
     lcd_draw_scroll_arrow(0, opt_edit.cursor == OPT_ARROW ? 1 : 0);
+    opt_out_shown(opt_edit);
     return -1;
 }
 
@@ -724,6 +744,10 @@ void opt_load(uint8_t id)
 {
     std::memset(opt_edit.value, 0, sizeof opt_edit.value);
     uint8_t* v = opt_edit.value;
+    if (opt_out_has(id)) {
+        opt_out_load(id, v);
+        return;
+    }
     const DisplayConfig& lines = channel_cfg.display_cfg_edit;
     const SystemSettings& sys = sys_settings_edit;
     switch (id) {
@@ -806,6 +830,10 @@ void opt_load(uint8_t id)
 
 void opt_commit(const OptionEdit& edit)
 {
+    if (opt_out_has(edit.id)) {
+        opt_out_commit(edit);
+        return;
+    }
     const uint8_t* v = edit.value;
     DisplayConfig& lines = channel_cfg.display_cfg_edit;
     SystemSettings& sys = sys_settings_edit;
@@ -919,6 +947,8 @@ void opt_commit(const OptionEdit& edit)
 
 EventCode opt_enter_rule(uint8_t id, int enter_result)
 {
+    if (opt_out_has(id))
+        return opt_out_enter_rule(id, enter_result);
     bool field = enter_result == OPT_KEY_FIELD;
     const uint8_t* v = opt_edit.value;
     switch (id) {
@@ -1032,14 +1062,24 @@ int32_t opt_screen_key(EventCode event)
     if (opt_index_of(noting, sizeof noting, id) < sizeof noting)
         opt_last_key = r == OPT_KEY_ARROW ? OPT_LAST_ARROW : OPT_LAST_FIELD;
     EventCode e = opt_enter_rule(id, r);
+    // A conflict screen's rule may have put its origin's record back: the
+    // previous and next screens are those of the record now shown.
+    uint8_t now = opt_edit.id;
     if (e == EV_OPT_PREV || e == EV_OPT_NEXT) {
-        int32_t shown = opt_show_neighbour(id, e);
+        int32_t shown = opt_show_neighbour(now, e);
         if (shown == static_cast<int32_t>(EV_BACK))
             return shown;
     } else if (e == EV_OPT_RESET_MENU) {
         opt_show(OPT_RESET, 1);
     } else if (e >= EV_OPT_RESET_SYSTEM_Q && e <= EV_OPT_RESET_ANALOG_Q) {
         opt_show(static_cast<uint8_t>(OPT_RESET_SYSTEM_Q + (e - EV_OPT_RESET_SYSTEM_Q)), 0);
+    } else if (e == EV_OPT_SHOW_48 || e == EV_OPT_SHOW_50 || e == EV_OPT_SHOW_52) {
+        opt_show(e == EV_OPT_SHOW_48 ? OPT_STOP_AOUT_ON_PID : e == EV_OPT_SHOW_50 ? OPT_STOP_RELAY
+                                                                                : OPT_STOP_AUTORANGE_RELAY, 0);
+    } else if (e == EV_PNP_YES) {
+        opt_show(OPT_QUICK_LINE, 0);
+    } else if (e == EV_PNP_NO) {
+        opt_show(OPT_CHANNEL_SETUP, 1);
     }
     return static_cast<int32_t>(e);
 }

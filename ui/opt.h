@@ -61,8 +61,11 @@ extern const uint32_t option_screen_codes[OPT_SCREENS];
 // first field, or on the arrow with at_arrow 1. An id past the table shows
 // nothing and returns EV_BACK; otherwise -1.
 int32_t opt_show(uint8_t id, uint8_t at_arrow);
-// opt_screen := the record of id (ids past the table are ignored).
+// opt_screen and opt_edit's id := the record of id, which a resume shows
+// again (ids past the table are ignored).
 void opt_set_screen(uint8_t id);
+// Redraws one field's value (blinking or plain).
+void opt_draw_field(const OptionEdit& edit, int field, bool blink);
 // Fills opt_edit's values from the edit copies.
 void opt_load(uint8_t id);
 // One key: UP/DOWN step the field under the cursor, MENU/CAL move the
