@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "measure/acq.h"
+#include "measure/imp.h"
 #include "outputs/alm.h"
 #include "services/fmt.h"
 #include "services/key.h"
@@ -94,9 +94,12 @@ bool mdsp_enabled(uint8_t condition)
 // normalisation and the check.
 int mdsp_glass_input_status(uint8_t kind, uint8_t channel)
 {
-    if (channel > 1)
-        return 0;
-    return kind == DK_PNA_GLASS ? chan_input[channel].pna_rg_status.load() : chan_input[channel].rg_status.load();
+    int s = 0;
+    if (kind == DK_PNA_GLASS)
+        imp_pna_glass(channel, s);
+    else if (kind == DK_GLASS)
+        imp_rg(channel, s);
+    return s;
 }
 
 void mdsp_readout(uint8_t channel, uint8_t kind, uint8_t label, int value_x, const char* unit)
