@@ -15,6 +15,7 @@
 #include "services/mth.h"
 #include "services/types.h"
 #include "ui/mdsp_diag.h"
+#include "ui/mdsp_marks.h"
 #include "ui/msg_screen.h"
 #include "ui/ui_link.h"
 
@@ -419,7 +420,7 @@ void mdsp_main_refresh(const DisplayConfig& rec, uint8_t mode, bool pending)
             break;
         bool draw_small = small && !(i == 3 && (pending || mode == 2 || s >= 2)) && !(i == 2 && (s & 2));
 
-        if (!small)
+        if (!small && !mdsp_mark_held(i))
             mdsp_channel_mark(mdsp_letter_row[i], ch, q);
 
         uint8_t p = (m == 0 || m > 5) ? m : mdsp_prefix_of(m);

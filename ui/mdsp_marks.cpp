@@ -66,6 +66,11 @@ void mdsp_pid_out_line(uint8_t mode, float percent)
     lcd_draw_ui_text(12, x, 69, state == 0 ? 0 : 1, lang);  // "acid", "base"
 }
 
+bool mdsp_mark_held(int line)
+{
+    return line >= 0 && line < 2 && cfg_hold_active() && ((mdsp_held_rows() >> line) & 1u);
+}
+
 void mdsp_blink_hold(uint8_t blank)
 {
     uint8_t rows = mdsp_held_rows();

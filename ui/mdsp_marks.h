@@ -15,3 +15,6 @@ void mdsp_blink_hold(uint8_t blank);
 // The same places with the letter of the channel line a (row 1) or line b
 // (row 5) shows: "A", "B", "H" for either channel.
 void mdsp_blink_chan(uint8_t blank);
+// Line a (0) or b (1) has its letter row held: the outputs are held and the
+// hold mark blinks there, so the line's refresh leaves column 0 to the marks.
+bool mdsp_mark_held(int line);
