@@ -68,14 +68,21 @@ uint8_t cal_diag_type(uint8_t channel)
     return channel <= 1 ? channel_cfg.sensor_type[channel] : CAL_DIAG_NONE;
 }
 
+// Clears a bit only when it is set: clearing an empty word would erase the
+// channel's icon area once a second for nothing.
+void cal_diag_clear_bit(uint8_t bit, uint8_t channel)
+{
+    if ((chan_alarm_bits[channel] >> bit) & 1u)
+        msg_clear_alarm_bit(bit, channel);
+}
+
 void cal_diag_clear_channel(uint8_t channel)
 {
     uint8_t off = static_cast<uint8_t>(channel * MSG_CHB_OFFSET);
-    for (uint8_t id = CAL_DIAG_FIRST; id <= CAL_DIAG_LAST; ++id) {
+    for (uint8_t id = CAL_DIAG_FIRST; id <= CAL_DIAG_LAST; ++id)
         msg_clear(static_cast<uint8_t>(off + id));
-        msg_clear_alarm_bit(CAL_DIAG_BIT_SLOPE, channel);
-        msg_clear_alarm_bit(CAL_DIAG_BIT_ZERO, channel);
-    }
+    cal_diag_clear_bit(CAL_DIAG_BIT_SLOPE, channel);
+    cal_diag_clear_bit(CAL_DIAG_BIT_ZERO, channel);
 }
 
 // Raises ORP id `raise` (index into CAL_DIAG_ORP_IDS) after clearing the
@@ -107,7 +114,7 @@ bool cal_diag_orp_check(uint8_t c)
         cal_diag_orp_message(3);
         return true;
     }
-    msg_clear_alarm_bit(CAL_DIAG_BIT_ZERO, 1);
+    cal_diag_clear_bit(CAL_DIAG_BIT_ZERO, 1);
     if (v > l[CDR_ZERO_WARN_HIGH][c])
         cal_diag_orp_message(0);
     else if (v < l[CDR_ZERO_WARN_LOW][c])
@@ -180,7 +187,7 @@ void cal_diag_check(uint32_t code, float slope, float zero)
     if (ks == K_SLOPE_ERR_HIGH || ks == K_SLOPE_ERR_LOW)
         msg_set_alarm_bit(CAL_DIAG_BIT_SLOPE, ch);
     else
-        msg_clear_alarm_bit(CAL_DIAG_BIT_SLOPE, ch);
+        cal_diag_clear_bit(CAL_DIAG_BIT_SLOPE, ch);
     cal_diag_clear_others(base, off, slope_group, ks);
 
     uint8_t kz = K_NONE;
@@ -195,7 +202,7 @@ void cal_diag_check(uint32_t code, float slope, float zero)
     if (kz == K_ZERO_ERR_HIGH || kz == K_ZERO_ERR_LOW)
         msg_set_alarm_bit(CAL_DIAG_BIT_ZERO, ch);
     else if (!ph || !orp_error)
-        msg_clear_alarm_bit(CAL_DIAG_BIT_ZERO, ch);
+        cal_diag_clear_bit(CAL_DIAG_BIT_ZERO, ch);
     cal_diag_clear_others(base, off, zero_group, kz);
 
     if (ks != K_NONE)
@@ -220,9 +227,7 @@ void cal_diag_task()
         // Channel A gets no diagnostics; channel B only for a known sensor of
         // its configured type.
         uint8_t t = cal_diag_type(1);
-        if (i != 1 || detected >= CAL_DIAG_TYPE_KNOWN || detected != t || t >= 16)
-            continue;
-        if (t >= CAL_SENSOR_TYPES)
+        if (i != 1 || detected >= CAL_DIAG_TYPE_KNOWN || detected != t || t >= CAL_SENSOR_TYPES)
             continue;
         int s = 0;
         float slope = svc_get_float(1, SID_SLOPE_PLAIN, cal_quantity_by_type[t], s);

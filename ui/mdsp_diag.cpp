@@ -63,6 +63,14 @@ void mdsp_group(uint8_t channel, const uint8_t (&group)[4], uint8_t raise)
         msg_raise(mdsp_id(channel, raise));
 }
 
+// Clears a bit of the message word only when it is set: clearing an empty
+// word would erase the channel's icon area once a second for nothing.
+void mdsp_clear_msg_bit(uint8_t bit, uint8_t channel)
+{
+    if ((chan_alarm_bits[channel] >> bit) & 1u)
+        msg_clear_alarm_bit(bit, channel);
+}
+
 void mdsp_bits(uint8_t channel, bool set, uint8_t alm_bit, uint8_t msg_bit)
 {
     if (set) {
@@ -70,7 +78,7 @@ void mdsp_bits(uint8_t channel, bool set, uint8_t alm_bit, uint8_t msg_bit)
         msg_set_alarm_bit(msg_bit, channel);
     } else {
         alm_clear_bit(alm_bit, channel);
-        msg_clear_alarm_bit(msg_bit, channel);
+        mdsp_clear_msg_bit(msg_bit, channel);
     }
 }
 
@@ -316,7 +324,7 @@ void mdsp_diag_o2_jumper_clear(uint8_t channel)
     if (channel > 1)
         return;
     msg_clear(mdsp_id(channel, E_O2_JUMPER));
-    msg_clear_alarm_bit(MSG_BIT_O2_JUMPER, channel);
+    mdsp_clear_msg_bit(MSG_BIT_O2_JUMPER, channel);
 }
 
 void mdsp_diag_o2_jumper(uint8_t channel)
