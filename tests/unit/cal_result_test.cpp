@@ -11,9 +11,15 @@
 #include <vector>
 
 #include "fw_test.h"
+#include "measure/acq.h"
+#include "measure/meas.h"
+#include "measure/ph.h"
+#include "settings/svc.h"
+#include "ui/cpe.h"
 #include "services/lcd.h"
 #include "services/lcd_text.h"
 #include "services/txt.h"
+#include "settings/cfg.h"
 #include "settings/cfg_meas.h"
 #include "settings/cfg_system.h"
 #include "settings/chcfg.h"
@@ -143,4 +149,54 @@ TEST_F(CalResultTest, OxygenOpticalAndMv)
     expect_row({{"O2", 0}, {"P100=", 18}, {"0.00", 48}, {"P0=", 84}, {"99.00", 102}}, "optical");
     draw(0x10101D, 0, 1.0f, -25.5f);  // ORP of a pH sensor
     expect_row({{"mV", 0}, {"S=", 18}, {"1.00000", 30}, {"Z=", 84}, {"-25.500", 96}}, "ORP");
+}
+
+// A two-point pH calibration of channel B through the dispatch (an
+// electrode of slope 95 % and offset 5 mV at an isothermal point of 7),
+// then the result screen: 95.00 % and the zero point 7 + 5 / (59.16 × 0.95)
+// = 7.089 pH; in mV/pH 0.95 × 59.16 = 56.2 and the offset 5.000 mV.
+TEST_F(CalResultTest, AfterAPhCalibration)
+{
+    constexpr uint32_t PH_B = 0x101000;
+    sys_settings.ui_language = LANG_ENGLISH;
+    channel_cfg.sensor_type[1] = 0;
+    sensor_type_active[1].store(0);
+    meas_set_cal_mode(1, 1);
+    svc_set_cal_type(1);
+    auto mv_of = [](float ph, float t) { return 5.0f - 0.95f * (54.2f + 0.1984f * t) * (ph - 7.0f); };
+    const float buffers[2][2] = {{7.02f, 20.0f}, {4.01f, 30.0f}};  // buffer set 0 at 20 and 30 °C
+    for (uint32_t p = 0; p < 2; ++p) {
+        chan_input[1].primary.store(mv_of(buffers[p][0], buffers[p][1]) / 1000.0f);
+        chan_input[1].potential_status.store(0);
+        chan_input[1].temperature.store(buffers[p][1]);
+        chan_input[1].temperature_status.store(0);
+        acq_reset_cal_filters();
+        int st = -1;
+        for (int i = 0; i < 10; ++i) {
+            svc_cal_live_value(PH_B, 0, st);
+            acq_cal_filters_push(1);
+        }
+        float shown = 0.0f;
+        svc_cal_point_value(PH_B, p, shown, st);
+        svc_cal_set_point(PH_B, p, 0.0f, 0, st);
+        ASSERT_EQ(st, 0) << p;
+    }
+    cal_code = PH_B;
+    cpe_point = 1;
+    for (uint8_t units : {0, 1}) {
+        // The display units as stored, then the menus' copies taken from them.
+        int st = 0;
+        svc_put_byte(0, SID_SLOPE_UNIT, units, st);
+        svc_put_byte(0, SID_OFFSET_UNIT, units, st);
+        ASSERT_EQ(st, 0);
+        cfg_begin_edit();
+        ASSERT_EQ(cfg_get_slope_unit(0), units);
+        lcd_clear_rect(11, 0, LCD_WIDTH);
+        cal_menu_show(CMK_RESULT, 0);
+        if (units == 0)
+            expect_row({{"pH", 0}, {"S=", 18}, {"95.00", 30}, {"%", 66}, {"Z=", 84}, {"7.089", 96}, {"pH", 132}},
+                       "% and pH");
+        else
+            expect_row({{"S=", 18}, {"56.2mV/pH", 30}, {"Z=", 90}, {"5.000", 102}, {"mV", 132}}, "mV/pH and mV");
+    }
 }
