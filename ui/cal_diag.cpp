@@ -27,6 +27,7 @@ const float cal_diag_limits[CAL_DIAG_ROWS][CAL_DIAG_COLUMNS] = {
 
 const uint8_t cal_diag_msg_base[CAL_DIAG_COLUMNS] = {0, 8, 16, 24, 255, 75, 255, 255};
 
+// Sub-id 8 (Auto, O2 Opt) reads no slope or zero.
 const uint8_t cal_quantity_by_type[16] = {
     CQ_PH, CQ_CELL, CQ_CELL, CQ_O2, CQ_O2, CQ_O2, 8, 8, CQ_CELL_IND, CQ_PH, CQ_PH, CQ_PH, CQ_PH, CQ_PH, CQ_PH, CQ_PH,
 };
