@@ -25,13 +25,13 @@
 #include "settings/chcfg.h"
 #include "ui/cal_menu.h"
 #include "ui/cpe.h"
+#include "ui/mdsp_marks.h"
 #include "ui/ui.h"
 #include "ui/ui_events.h"
 #include "ui/ui_link.h"
 
 uint32_t sys_hold_blink_toggle = 0;
 uint8_t sys_wait_dots = 0;
-uint8_t cal_diag_type_changed[2] = {0, 0};
 
 namespace {
 
@@ -79,6 +79,14 @@ void sys_blink_work()
             if (cal_in_progress)
                 cal_blink_letter(0);
         }
+        // While the outputs are held the hold mark and the channel letters
+        // take turns in column 0 of the held channels' rows.
+        if (cfg_hold_active()) {
+            if (sys_hold_blink_toggle == 0)
+                mdsp_blink_hold(0);
+            else
+                mdsp_blink_chan(0);
+        }
     } else {
         lcd_icon_phase = 1;
         for (int ch = 0; ch < 2; ++ch) {
@@ -86,6 +94,15 @@ void sys_blink_work()
                 lcd_erase_icon(ch);
             if (cal_in_progress)
                 cal_blink_letter(1);
+        }
+        if (cfg_hold_active()) {
+            if (sys_hold_blink_toggle == 0) {
+                mdsp_blink_hold(1);
+                sys_hold_blink_toggle = 1;
+            } else {
+                mdsp_blink_chan(1);
+                sys_hold_blink_toggle = 0;
+            }
         }
     }
     if (lcd_blink.active) {

@@ -6,7 +6,6 @@
 
 extern uint32_t sys_hold_blink_toggle;
 extern uint8_t sys_wait_dots;
-extern uint8_t cal_diag_type_changed[2];
 
 void sys_init();
 void sys_post_init();

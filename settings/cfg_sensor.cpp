@@ -22,6 +22,7 @@
 #include "settings/svc.h"
 
 uint8_t cfg_detected_type[2] = {CH_NONE, CH_NONE};
+uint8_t cal_diag_type_changed[2] = {0, 0};
 uint32_t cfg_detected_model[2] = {0, 0};
 uint32_t cfg_detected_serial[2] = {0, 0};
 
@@ -163,6 +164,7 @@ void cfg_sensor_type_changed(uint8_t channel, uint8_t type)
 {
     if (channel > CH_B)
         return;
+    cal_diag_type_changed[channel] = 1;
     // 1. Temperature source.
     bool o2 = type == CFG_TYPE_O2_HI || type == CFG_TYPE_O2_LO;
     cfg_meas_edit.temp_source[channel] = (channel == CH_A && o2) ? CFG_TEMP_NTC22K : CFG_TEMP_AUTO;

@@ -53,6 +53,10 @@ void cfg_reset_all_channels();
 void cfg_clear_channel_messages(uint8_t channel);
 
 // ---- sensor-type change ----
+// Per channel: set by a sensor-type change (and for both channels at
+// start-up); the calibration diagnostics clear the channel's stale messages
+// once and reset it.
+extern uint8_t cal_diag_type_changed[2];
 // Resolution of a line by its ParamCode: 0..3 and 14 two decimals, 15, 22
 // and 34 none, the others one.
 uint8_t cfg_line_default_resolution(uint8_t code, uint8_t line);

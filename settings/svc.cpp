@@ -1100,6 +1100,17 @@ float svc_diag_value(uint8_t channel, int, uint8_t kind, int& status)
         return SVC_DIAG_DEFAULT;
     }
     const bool analog = channel == CH_A;
+    // The electrode resistances are normalised by the temperature: without a
+    // valid temperature there is no finding (rather than a reading too high
+    // or too low).
+    if (kind == DK_GLASS || kind == DK_REFERENCE || kind == DK_PNA_GLASS) {
+        int ts = 0;
+        meas_temperature(channel, ts);
+        if (ts != 0) {
+            status = SVC_NO_FINDING;
+            return SVC_DIAG_DEFAULT;
+        }
+    }
     switch (kind) {
     case DK_TEMPERATURE: {
         float t = meas_temperature(channel, status);

@@ -15,6 +15,8 @@
 #include "services/msg.h"
 #include "services/mth.h"
 #include "services/types.h"
+#include "ui/mdsp_diag.h"
+#include "ui/mdsp_marks.h"
 #include "ui/msg_screen.h"
 #include "ui/ui_link.h"
 
@@ -24,7 +26,6 @@ constexpr int MDSP_NAME_COLUMN = 60;
 constexpr int MDSP_UNIT_X = 108;
 constexpr uint8_t MDSP_MARK_OVER = 65;
 constexpr uint8_t MDSP_MARK_UNDER = 192;
-constexpr uint8_t MDSP_TYPE_COND_IND = 8;
 constexpr uint8_t MDSP_TYPE_O2_OPT = 7;
 constexpr uint8_t MDSP_NO_SENSOR = 255;
 // The inductive cell's zero beyond +-500.01: "Warning" "Zero" > 0.5 or < -0.5
@@ -378,13 +379,10 @@ void mdsp_cond_zero_check(uint8_t channel)
 
 namespace {
 
-// The per-channel sensor checks after the lines. Of them this firmware has
-// the inductive cell's zero check; the checks of the other sensor types are
-// not part of it.
+// The per-channel sensor checks after the lines.
 void mdsp_run_diagnostics()
 {
-    if (channel_cfg.active_channel == 0 && channel_cfg.sensor_type[0] == MDSP_TYPE_COND_IND)
-        mdsp_cond_zero_check(0);
+    mdsp_diag_run();
     // The optical oxygen sensor's messages belong to it while it is channel
     // B's configured and detected sensor and channel B is active.
     uint8_t detected_b = ui_links.svc_detected_type ? ui_links.svc_detected_type(1) : MDSP_NO_SENSOR;
@@ -423,7 +421,7 @@ void mdsp_main_refresh(const DisplayConfig& rec, uint8_t mode, bool pending)
             break;
         bool draw_small = small && !(i == 3 && (pending || mode == 2 || s >= 2)) && !(i == 2 && (s & 2));
 
-        if (!small)
+        if (!small && !mdsp_mark_held(i))
             mdsp_channel_mark(mdsp_letter_row[i], ch, q);
 
         uint8_t p = (m == 0 || m > 5) ? m : mdsp_prefix_of(m);

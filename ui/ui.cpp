@@ -24,11 +24,15 @@
 #include "outputs/ao.h"
 #include "settings/hold.h"
 #include "settings/svc.h"
+#include "ui/cal_diag.h"
 #include "ui/cal_menu.h"
+#include "ui/cal_meter.h"
 #include "ui/cpe.h"
 #include "ui/mset.h"
 #include "ui/mdsp.h"
+#include "ui/mdsp_diag.h"
 #include "ui/mdsp_lines.h"
+#include "ui/mdsp_marks.h"
 #include "ui/menu.h"
 #include "ui/msg_screen.h"
 #include "ui/npg.h"
@@ -305,8 +309,7 @@ int32_t ui_main_key(EventCode event)
                                               : static_cast<int32_t>(EV_PID_NOT_MANUAL);
         if (r == static_cast<int32_t>(EV_PID_NOT_MANUAL))
             return UI_STAY;
-        if (ui_links.mdsp_pid_out_line)
-            ui_links.mdsp_pid_out_line(1, value);
+        mdsp_pid_out_line(1, value);
         return r;
     }
 
@@ -383,7 +386,6 @@ int32_t ui_condcomp_key(EventCode e) { return ui_key(ui_links.mset_condcomp_key,
 int32_t ui_aout_hold_key(EventCode e) { return ui_key(ui_links.mset_aout_hold_key, e); }
 int32_t ui_read_relays_key(EventCode e) { return ui_key(ui_links.diag_relays_key, e); }
 int32_t ui_read_aouts_key(EventCode e) { return ui_key(ui_links.diag_aout_read_key, e); }
-int32_t ui_meter_factors_key(EventCode e) { return ui_key(ui_links.cal_meter_factors_key, e); }
 int32_t ui_cal_data_key(EventCode e) { return ui_key(ui_links.dti_cal_data_key, e); }
 int32_t ui_pid_mode_key(EventCode e) { return ui_key(ui_links.pidui_mode_key, e); }
 int32_t ui_pid_tune_key(EventCode e) { return ui_key(ui_links.pidui_tune_key, e); }
@@ -445,14 +447,14 @@ int32_t ui_tick_block(uint8_t top, int32_t result)
     }
 
     if (top == ST_PH_GLASS_RES)
-        ui_enter_channel(ui_links.mdsp_glass_res_enter, ach);
+        mdsp_glass_res_enter(ach);
     else if (top == ST_PNA_GLASS_RES)
-        ui_enter_channel(ui_links.mdsp_pna_glass_res_enter, ach);
+        mdsp_pna_glass_res_enter(ach);
     else if (top == ST_PH_REF_RES)
-        ui_enter_channel(ui_links.mdsp_ref_res_enter, ach);
+        mdsp_ref_res_enter(ach);
 
     if (clock_set)
-        ui_call(ui_links.cal_diag_task);
+        cal_diag_task();
 
     hold_refresh_cleaning();
     hold_refresh_aout();
@@ -648,14 +650,10 @@ int32_t ui_en_messages()
 }
 int32_t ui_en_read_relays() { ui_call(ui_links.diag_relays_enter); return UI_STAY; }
 int32_t ui_en_read_aouts() { ui_call(ui_links.diag_aout_read_enter); return UI_STAY; }
-int32_t ui_en_meter_factors() { ui_call(ui_links.cal_meter_factors_enter); return UI_STAY; }
-int32_t ui_en_ph_glass_res() { ui_enter_channel(ui_links.mdsp_glass_res_enter, ui_active_channel()); return UI_STAY; }
-int32_t ui_en_ph_ref_res() { ui_enter_channel(ui_links.mdsp_ref_res_enter, ui_active_channel()); return UI_STAY; }
-int32_t ui_en_pna_glass_res()
-{
-    ui_enter_channel(ui_links.mdsp_pna_glass_res_enter, ui_active_channel());
-    return UI_STAY;
-}
+int32_t ui_en_meter_factors() { cal_meter_factors_enter(); return UI_STAY; }
+int32_t ui_en_ph_glass_res() { mdsp_glass_res_enter(ui_active_channel()); return UI_STAY; }
+int32_t ui_en_ph_ref_res() { mdsp_ref_res_enter(ui_active_channel()); return UI_STAY; }
+int32_t ui_en_pna_glass_res() { mdsp_pna_glass_res_enter(ui_active_channel()); return UI_STAY; }
 int32_t ui_en_cal_data() { ui_enter_channel(ui_links.dti_show_cal_data, ui_active_channel()); return UI_STAY; }
 int32_t ui_en_pid_mode() { ui_call(ui_links.pidui_mode_enter); return UI_STAY; }
 int32_t ui_en_pid_tune() { ui_call(ui_links.pidui_tune_enter); return UI_STAY; }
@@ -741,7 +739,7 @@ const ScreenEntry ui_screen_entries[UI_SCREEN_ENTRIES] = {
     {EN_MESSAGES, ST_MESSAGES, ui_en_messages, msg_screen_key},
     {EN_READ_RELAYS, ST_READ_RELAYS, ui_en_read_relays, ui_read_relays_key},
     {EN_READ_AOUTS, ST_READ_AOUTS, ui_en_read_aouts, ui_read_aouts_key},
-    {EN_METER_CAL_FACTORS, ST_METER_CAL_FACTORS, ui_en_meter_factors, ui_meter_factors_key},
+    {EN_METER_CAL_FACTORS, ST_METER_CAL_FACTORS, ui_en_meter_factors, cal_meter_factors_key},
     {EN_PH_GLASS_RES, ST_PH_GLASS_RES, ui_en_ph_glass_res, ui_resistance_key},
     {EN_PH_REF_RES, ST_PH_REF_RES, ui_en_ph_ref_res, ui_resistance_key},
     {EN_CAL_DATA, ST_CAL_DATA, ui_en_cal_data, ui_cal_data_key},

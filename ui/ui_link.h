@@ -15,11 +15,6 @@
 using UiKeyFn = int32_t (*)(EventCode event);
 
 struct UiLinks {
-    // Calibration diagnostics and the meter calibration factors screen.
-    void (*cal_diag_task)();
-    void (*cal_meter_factors_enter)();
-    UiKeyFn cal_meter_factors_key;
-
     // Settings groups.
     uint8_t (*cfg_dtk_lines_shown)();           // none: 0 (no monitoring line)
     uint8_t (*dtk_monitor_enable)(uint8_t indicator);  // none: 1 ("No")
@@ -28,12 +23,6 @@ struct UiLinks {
     uint8_t (*svc_detected_type)(uint8_t channel);  // none: 255
     uint32_t (*svc_detected_model)(uint8_t channel);  // none: 0
     void (*svc_inc_autoclave)(uint8_t channel);
-
-    // Measurement screen and its companions.
-    void (*mdsp_pid_out_line)(uint8_t mode, float percent);
-    void (*mdsp_glass_res_enter)(uint8_t channel);
-    void (*mdsp_ref_res_enter)(uint8_t channel);
-    void (*mdsp_pna_glass_res_enter)(uint8_t channel);
 
     // Plug-and-play prompts and the digital-sensor alarms.
     uint8_t* pnp_state;   // none: 29 (idle)

@@ -15,6 +15,7 @@
 #include "services/rtc.h"
 #include "services/tmr.h"
 #include "settings/chcfg.h"
+#include "ui/cal_diag.h"
 #include "ui/cal_menu.h"
 #include "ui/cpe.h"
 #include "settings/hold.h"
@@ -86,12 +87,6 @@ uint32_t ui_cal_code()
 uint8_t ui_cal_type()
 {
     return cal_type;
-}
-
-void ui_call(void (*fn)())
-{
-    if (fn)
-        fn();
 }
 
 void ui_cal_select_end()
@@ -345,7 +340,7 @@ uint32_t ui_rule_screen_results(EventCode event)
             msg_clear_alarm_bit(10, ch);
             msg_clear_alarm_bit(11, ch);
         }
-        ui_call(ui_links.cal_diag_task);
+        cal_diag_task();
         return ui_home(false);
     case EV_RESET_SYSTEM:
         ui_factory_reset();

@@ -143,10 +143,12 @@ TEST_F(MsgTest, RestartRecoversTheHistory)
         Ids history;
         Ids active;
     } cases[] = {
-        {"below four active", {3, 4, 5, -3}, {3, 4, 5}, {4, 5}},
-        {"four active", {3, 4, 5, 6}, {3, 4, 5, 6}, {3, 4, 5, 6}},
-        {"more than four active: the newest four", {3, 4, 5, 6, 7, 150}, {5, 6, 7, 150}, {5, 6, 7, 150}},
-        {"everything cleared", {3, -3}, {3}, {}},
+        // Ids no diagnosis clears on the first ticks (the calibration
+        // diagnostics clear a channel's stale messages 3 to 34 once).
+        {"below four active", {56, 57, 58, -56}, {56, 57, 58}, {57, 58}},
+        {"four active", {56, 57, 58, 59}, {56, 57, 58, 59}, {56, 57, 58, 59}},
+        {"more than four active: the newest four", {56, 57, 58, 59, 60, 150}, {58, 59, 60, 150}, {58, 59, 60, 150}},
+        {"everything cleared", {56, -56}, {56}, {}},
     };
     for (const Case& c : cases) {
         boot();
@@ -389,16 +391,16 @@ TEST_F(MsgTest, MessagesScreenRedrawsWhenTheListsChange)
     open_messages();
     hx::press(KEY_UP);  // onto "Clear Messages"
     EXPECT_EQ(row12_blinking(), "Clear Messages");
-    msg_raise(123);
+    msg_raise(126);
     hx::advance_ms(1000);  // the tick redraws: newest first, cursor back at 0
-    EXPECT_EQ(row12_blinking(), "B Cond cell shorted");
+    EXPECT_EQ(row12_blinking(), "B Maint Required");
     EXPECT_EQ(msg_cursor, 0);
     // A cleared message stays in the history, before the active ones.
-    msg_clear(123);
+    msg_clear(126);
     hx::advance_ms(1000);
     EXPECT_EQ(row12_blinking(), "AWarning pH slope>102%");
     hx::press(KEY_UP);
-    EXPECT_EQ(row12_blinking(), "B Cond cell shorted");
+    EXPECT_EQ(row12_blinking(), "B Maint Required");
 }
 
 struct ClearCase {
@@ -486,8 +488,8 @@ TEST_F(MsgTest, AlarmWordsDriveTheWarningIcons)
     boot();
     // The first bit of a channel starts its icon blinking; the other channel
     // stays dark.
-    msg_set_alarm_bit(15, 1);
-    msg_set_alarm_bit(27, 1);
+    msg_set_alarm_bit(18, 1);  // bits no diagnosis of this setup clears
+    msg_set_alarm_bit(26, 1);
     EXPECT_EQ(lcd_warn_icons, 2);
     bool seen_on = false;
     bool seen_off = false;
@@ -500,10 +502,10 @@ TEST_F(MsgTest, AlarmWordsDriveTheWarningIcons)
     EXPECT_TRUE(seen_on && seen_off);
 
     // Clearing one of two bits keeps it; clearing the last erases it.
-    msg_clear_alarm_bit(15, 1);
+    msg_clear_alarm_bit(18, 1);
     EXPECT_EQ(lcd_warn_icons, 2);
     lcd_draw_icon(1);
-    msg_clear_alarm_bit(27, 1);
+    msg_clear_alarm_bit(26, 1);
     EXPECT_EQ(chan_alarm_bits[1], 0u);
     EXPECT_EQ(lcd_warn_icons, 0);
     EXPECT_FALSE(icon_drawn(1));

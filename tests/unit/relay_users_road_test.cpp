@@ -209,7 +209,7 @@ TEST_F(RelayUsersRoadTest, TheAlarmRelayFollowsTheAlarmWordsAfterItsDelay)
     run_ms(2000);
     EXPECT_EQ(samples.back().relay[1], 1);
     // A diagnostic bit: the request one second later, the relay falls.
-    alm_set_bit(3, 0);
+    alm_set_bit(5, 0);  // a bit no sensor diagnosis of this setup clears
     size_t from = samples.size();
     run_ms(5000);
     auto relay = runs(from, [](const Sample& s) { return int(s.relay[1]); });
@@ -226,8 +226,10 @@ TEST_F(RelayUsersRoadTest, TheAlarmRelayFollowsTheAlarmWordsAfterItsDelay)
     commit();
     run_ms(3000);
     ASSERT_EQ(samples.back().hold, 1);
-    alm_clear_bit(3, 0);
-    alm_set_bit(3, 1);  // channel B's word (bits 8 to 10 belong to the optical sensor, cleared every second)
+    alm_clear_bit(5, 0);
+    // Channel B's word (bits 8 to 10 belong to the optical sensor, 0 to 4 and
+    // 13 to the sensor diagnoses, cleared every second).
+    alm_set_bit(5, 1);
     run_ms(3000);
     EXPECT_EQ(samples.back().relay[1], 0);
     alm_clear_all();
@@ -237,7 +239,7 @@ TEST_F(RelayUsersRoadTest, TheAlarmRelayFollowsTheAlarmWordsAfterItsDelay)
 
     // Moved to relay 4 (delay 10 s) during an alarm: relay 2 rests again at
     // once, relay 4 takes the alarm after its delay.
-    alm_set_bit(0, 0);
+    alm_set_bit(6, 0);
     run_ms(3000);
     ASSERT_EQ(samples.back().relay[1], 0);
     run_ms(40u * 1000u);  // past the cleaning and its recovery

@@ -17,6 +17,7 @@
 #include "device/sys.h"
 #include "services/tmr.h"
 #include "services/rtc.h"
+#include "settings/cfg_sensor.h"
 #include "settings/chcfg.h"
 #include "ui/ui.h"
 

@@ -13,6 +13,7 @@
 #include "measure/acq.h"
 #include "outputs/pid.h"
 #include "outputs/rly.h"
+#include "settings/cfg_sensor.h"
 #include "settings/cfg.h"
 #include "settings/cfg_system.h"
 #include "services/evq.h"
@@ -250,7 +251,6 @@ TEST_F(UiDispatchTest, AnEntryWhoseCodeIsNotInItsTableStaysOnTheCurrentScreen)
 
 TEST_F(UiDispatchTest, InvalidClockStartOpensTheDatePageOverTheMeasurementScreen)
 {
-    ui_links.cal_diag_task = [] { rec("diag"); };
     hx::boot(false);
     hx::passes(1);
     EXPECT_EQ(stack(), (Stack{0, 8}));
@@ -260,7 +260,9 @@ TEST_F(UiDispatchTest, InvalidClockStartOpensTheDatePageOverTheMeasurementScreen
     EXPECT_EQ(hx::find_text(11, "08-01-01"), 90);
     EXPECT_EQ(hx::find_text(12, "00:00:00"), 90);
     hx::advance_ms(2000);
-    EXPECT_EQ(count("diag"), 0);  // skipped while the clock is unset
+    // The calibration diagnostics are skipped while the clock is unset: the
+    // start's type-change flags are still there.
+    EXPECT_EQ(cal_diag_type_changed[0], 1);
     for (int i = 0; i < 11 * LCD_WIDTH; ++i)
         ASSERT_EQ(lcd_frame[i], 0) << "the measurement lines are not drawn";
 
@@ -270,7 +272,7 @@ TEST_F(UiDispatchTest, InvalidClockStartOpensTheDatePageOverTheMeasurementScreen
     EXPECT_EQ(stack(), (Stack{0}));
     EXPECT_EQ(clock_unset, 0);
     hx::advance_ms(1000);
-    EXPECT_GE(count("diag"), 1);
+    EXPECT_EQ(cal_diag_type_changed[0], 0);
 }
 
 TEST_F(UiDispatchTest, AScreenRefusedOverTheEmptyStartStackGoesHome)
@@ -476,7 +478,6 @@ TEST_F(UiDispatchTest, TickKeepsTheLineSetupBeingEdited)
 
 TEST_F(UiDispatchTest, TickRefreshesTheMeasurementScreenUnlessTheDisplayTestIsOnTop)
 {
-    ui_links.cal_diag_task = [] { rec("diag"); };
     boot();
 
     struct Case {
@@ -493,13 +494,14 @@ TEST_F(UiDispatchTest, TickRefreshesTheMeasurementScreenUnlessTheDisplayTestIsOn
     for (const Case& c : cases) {
         calls.clear();
         clock_unset = c.clock_unset_now;
+        cal_diag_type_changed[0] = 1;  // the diagnostics' first run resets it
         lcd_clear_all();
         ui_screen_handler(c.top, EV_TICK);
         bool drawn = false;
         for (int i = 0; i < 11 * LCD_WIDTH; ++i)
             drawn = drawn || lcd_frame[i] != 0;
         EXPECT_EQ(drawn, c.drawn) << int(c.top) << " " << int(c.clock_unset_now);
-        EXPECT_EQ(count("diag"), c.clock_unset_now ? 0 : 1);
+        EXPECT_EQ(cal_diag_type_changed[0], c.clock_unset_now ? 1 : 0);
     }
     clock_unset = 0;
 }
@@ -610,7 +612,6 @@ TEST_F(UiDispatchTest, ResultsHandedToTheNewTopState)
 
 TEST_F(UiDispatchTest, ManualPidOutputOnTheMeasurementScreen)
 {
-    static std::vector<float> drawn;
     ui_links.pidui_manual_key = [](EventCode e, float& value) {
         if (e == EV_UP || e == EV_PID_DOWN) {
             value += e == EV_UP ? 0.2f : -0.2f;
@@ -618,10 +619,6 @@ TEST_F(UiDispatchTest, ManualPidOutputOnTheMeasurementScreen)
             return int32_t{-1};
         }
         return static_cast<int32_t>(EV_PID_NOT_MANUAL);
-    };
-    ui_links.mdsp_pid_out_line = [](uint8_t mode, float v) {
-        EXPECT_EQ(mode, 1);
-        drawn.push_back(v);
     };
     boot();
     // A usable PID in Manual mode offers its output on the screen.
@@ -632,13 +629,14 @@ TEST_F(UiDispatchTest, ManualPidOutputOnTheMeasurementScreen)
     pid_config.control_mode = PID_MANUAL;
     pid_set_manual(0.25f);
     // INFO steps the output down through the rule, UP through the screen.
+    // The manual output line: "Man Ctrl Out", the output and "%".
     EXPECT_EQ(ui_dispatch(ST_MAIN, EV_OPEN_INFO), -1);
+    EXPECT_EQ(hx::row_text(12), "Man Ctrl Out 24.8%");
     EXPECT_EQ(ui_dispatch(ST_MAIN, EV_UP), -1);
-    ASSERT_EQ(drawn.size(), 2u);
-    EXPECT_FLOAT_EQ(drawn[0], 24.8f);
-    EXPECT_FLOAT_EQ(drawn[1], 25.0f);
+    EXPECT_EQ(hx::row_text(12), "Man Ctrl Out 25.0%");
     EXPECT_EQ(stack(), (Stack{0}));
     // Other events leave the line alone.
+    lcd_draw_text(12, 78, "x");
     EXPECT_EQ(ui_dispatch(ST_MAIN, EV_ESC), -1);
-    EXPECT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(hx::row_text(12), "Man Ctrl Out x5.0%");
 }

@@ -13,6 +13,7 @@
 #include "measure/rtd.h"
 #include "outputs/alm.h"
 #include "outputs/pid.h"
+#include "settings/cfg_sensor.h"
 #include "settings/cfg_range.h"
 #include "settings/cfg_system.h"
 #include "settings/svc.h"
@@ -74,11 +75,6 @@ float t_two_point_slope(float spread)
 {
     auto pt = [](double t) { return 1000.0 * (1.0 + 0.0039078 * t - 5.7804e-7 * t * t); };
     return static_cast<float>((pt(50.0) - pt(25.0)) / spread);
-}
-
-void rec(const std::string& what)
-{
-    calls.push_back(what);
 }
 
 
@@ -748,7 +744,7 @@ TEST_F(UiRuleTest, EndOfTheWaitByItsOrigin)
 
 TEST_F(UiRuleTest, ScreenResultsWithSideEffects)
 {
-    ui_links.cal_diag_task = [] { rec("diag"); };
+    cal_diag_type_changed[0] = 1;  // the diagnostics' run resets it
     msg_raise(3);
     msg_set_alarm_bit(10, 0);
     msg_set_alarm_bit(11, 1);
@@ -761,7 +757,7 @@ TEST_F(UiRuleTest, ScreenResultsWithSideEffects)
     EXPECT_EQ(rule(EV_CLEAR_MESSAGES), EN_MAIN);
     EXPECT_EQ(stack(), (Stack{0}));
     EXPECT_EQ(lcd_blink.active, 1);  // home without touching the blinking field
-    EXPECT_EQ(calls, (std::vector<std::string>{"diag"}));
+    EXPECT_EQ(cal_diag_type_changed[0], 0);  // the diagnostics ran
     // The lists and their history are emptied, bits 10 and 11 of both
     // channels cleared; bit 6 is left.
     EXPECT_EQ(msg_active_count(), 0);
