@@ -4,8 +4,12 @@
 
 #include <cstring>
 
+#include "dsensor/sdat.h"
+#include "dsensor/sdat_count.h"
+#include "dsensor/svc_dtk.h"
 #include "hw/afe.h"
 #include "measure/acq.h"
+#include "measure/meas.h"
 #include "outputs/pid.h"
 #include "outputs/rly.h"
 #include "settings/cfg.h"
@@ -45,13 +49,6 @@ void sys_draw_centred(int row, const char* text)
 uint32_t sys_cal_code()
 {
     return cal_code;
-}
-
-// The sensor type detected on a channel, for acquisition; without the
-// sensor services nothing is detected and the channels follow their types.
-uint8_t sys_detected_type(uint8_t channel)
-{
-    return ui_links.svc_detected_type ? ui_links.svc_detected_type(channel) : ACQ_DETECTED_NONE;
 }
 
 // The warning icons stay drawn over the display test.
@@ -132,7 +129,14 @@ void sys_init()
     ee_open_or_create();
     acq_init();
     acq_set_cal_live_source(svc_cal_live_value);
-    acq_set_detected_type_source(sys_detected_type);
+    acq_set_detected_type_source(svc_detected_type);
+    // The digital sensor's image starts zero-filled; the 1000 ms refresh
+    // marks its data present and runs its counters.
+    sdat_init();
+    acq_set_digital_hook(sdat_refresh);
+    meas_set_dtk_days_source(svc_dtk_days);
+    svc_set_sensor_image_hooks({sdat_load_limits, sdat_factory_limits, sdat_write_orp_offset,
+                                sdat_write_orp_offset_both});
     cfg_set_cal_code_source(sys_cal_code);
     lcd_init();
     tmr_init();
@@ -208,6 +212,7 @@ void sys_post_init()
 
 void sys_main_pass()
 {
+    svc_pending_type_changes();
     tmr_run_deferred(TMR_100MS, TMR_100MS);
     acq_task();
 

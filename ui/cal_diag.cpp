@@ -5,13 +5,13 @@
 // zero: an ORP error keeps the bit set while the zero itself is in range.
 #include "ui/cal_diag.h"
 
+#include "dsensor/svc_dtk.h"
 #include "measure/ph.h"
 #include "services/msg.h"
 #include "settings/cfg_sensor.h"
 #include "settings/chcfg.h"
 #include "settings/svc.h"
 #include "ui/cal_menu.h"
-#include "ui/ui_link.h"
 
 const float cal_diag_limits[CAL_DIAG_ROWS][CAL_DIAG_COLUMNS] = {
     // pH     O2 hi   O2 lo   O2      O3      pH/pNa  ORP     ORP (pH/pNa)
@@ -61,7 +61,7 @@ constexpr uint8_t K_NONE = 0;
 
 uint8_t cal_diag_detected_b()
 {
-    return ui_links.svc_detected_type ? ui_links.svc_detected_type(1) : CAL_DIAG_NONE;
+    return svc_detected_type(CH_B);
 }
 
 uint8_t cal_diag_type(uint8_t channel)

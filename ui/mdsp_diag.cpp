@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "dsensor/svc_dtk.h"
 #include "measure/imp.h"
 #include "outputs/alm.h"
 #include "services/fmt.h"
@@ -18,7 +19,6 @@
 #include "settings/svc.h"
 #include "ui/mdsp.h"
 #include "ui/ui.h"
-#include "ui/ui_link.h"
 
 uint8_t glass_range_fault = 0;
 uint8_t mdsp_o2_jumper_flag[2] = {0, 0};
@@ -90,7 +90,7 @@ uint8_t mdsp_detected(uint8_t channel)
 {
     if (channel == 0)
         return 0;  // channel A's analog sensor is always there
-    return ui_links.svc_detected_type ? ui_links.svc_detected_type(1) : 255;
+    return svc_detected_type(CH_B);
 }
 
 bool mdsp_enabled(uint8_t condition)

@@ -14,6 +14,8 @@
 #include "services/rtc.h"
 #include "device/sys.h"
 #include "services/tmr.h"
+#include "settings/cfg_sensor.h"
+#include "settings/chcfg.h"
 
 namespace hx {
 namespace {
@@ -79,6 +81,12 @@ void boot(bool valid_clock)
     sys_init();
     ticks_only_ms(1000);
     sys_post_init();
+}
+
+void detect_configured_sensor(uint8_t channel)
+{
+    cfg_set_detected_type(channel, channel_cfg.sensor_type[channel]);
+    cfg_set_detected_model(channel, sensor_model_id[channel]);
 }
 
 void ticks_only_ms(uint32_t ms)

@@ -20,6 +20,10 @@ void set_clock(bool valid);
 // passes, sys_post_init.
 void boot(bool valid_clock = true);
 
+// The digital sensor the channel is configured for is detected there: its
+// type and model.
+void detect_configured_sensor(uint8_t channel);
+
 // Runs the ticks only (no main passes), as during the host's settling wait.
 void ticks_only_ms(uint32_t ms);
 

@@ -19,14 +19,12 @@
 #include "ui/cal_diag.h"
 #include "ui/ui.h"
 #include "ui/ui_events.h"
-#include "ui/ui_link.h"
 #include "ui/ui_rule.h"
 
 namespace {
 
 using Ids = std::vector<uint8_t>;
 
-uint8_t t_detected_b = 0;
 
 class CalDiagTest : public FwTest {
 protected:
@@ -35,7 +33,6 @@ protected:
         FwTest::SetUp();
         hx::boot(true);
         hx::passes(3);
-        ui_links.svc_detected_type = [](uint8_t ch) { return ch == 1 ? t_detected_b : uint8_t{255}; };
         channel_cfg.active_channel = 1;
         set_type_b(0);
         reset();
@@ -44,7 +41,7 @@ protected:
     static void set_type_b(uint8_t t)
     {
         channel_cfg.sensor_type[1] = t;
-        t_detected_b = t;
+        cfg_set_detected_type(1, t);
     }
 
     static void reset()
@@ -236,10 +233,10 @@ TEST_F(CalDiagTest, TaskChecksChannelBAndClearsOnAChannelSwitch)
     ph_set_isothermal_point(1, 7.0f, st);
     ph_set_zero_point(1, 7.0f, st);
     ASSERT_EQ(st, 0);
-    t_detected_b = 13;  // another type than configured: nothing
+    cfg_set_detected_type(1, 13);  // another type than configured: nothing
     hx::advance_ms(1000);
     EXPECT_EQ(active(), Ids{});
-    t_detected_b = 0;
+    cfg_set_detected_type(1, 0);
     hx::advance_ms(1000);
     EXPECT_EQ(active(), Ids{77});
     EXPECT_TRUE(bit(10));
@@ -257,7 +254,7 @@ TEST_F(CalDiagTest, TaskChecksChannelBAndClearsOnAChannelSwitch)
     channel_cfg.active_channel = 1;
     hx::advance_ms(1000);
     EXPECT_EQ(active(), (Ids{77, 148}));
-    t_detected_b = 14;
+    cfg_set_detected_type(1, 14);
     hx::advance_ms(1000);
     EXPECT_EQ(active(), Ids{148});
     EXPECT_FALSE(bit(10));

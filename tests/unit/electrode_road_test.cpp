@@ -13,6 +13,7 @@
 #include <string>
 
 #include "fw_test.h"
+#include "settings/cfg_sensor.h"
 #include "hw/afe.h"
 #include "hw/sim_input.h"
 #include "measure/acq.h"
@@ -23,7 +24,6 @@
 #include "services/ee.h"
 #include "settings/chcfg.h"
 #include "settings/svc.h"
-#include "ui/ui_link.h"
 
 namespace {
 
@@ -44,7 +44,6 @@ protected:
     }
     void TearDown() override
     {
-        ui_links.svc_detected_type = nullptr;
         FwTest::TearDown();
     }
 
@@ -63,6 +62,7 @@ protected:
     {
         channel_cfg.sensor_type[1] = type;
         acq_set_type(1, type);
+        cfg_set_detected_type(1, type);  // the digital sensor of that type is there
         sim_set_input(1, SIM_TEMP, t);
     }
 
@@ -237,30 +237,28 @@ TEST_F(ElectrodeRoadTest, ChannelBPhPnaAndPhOrpSensors)
 }
 
 // A detected sensor that differs from channel B's type leaves its lines
-// invalid; once it matches, the refresh resumes. Without a detection the
-// channel follows its type.
+// invalid; once it matches, the refresh resumes; no sensor at all leaves it
+// invalid too.
 TEST_F(ElectrodeRoadTest, DetectedSensorDifferingFromTheTypeInvalidatesChannelB)
 {
-    static uint8_t detected = 0;
     channel_b(0, 25.0f);
     sim_set_input(1, SIM_VOLT, 0.0f);
     acq_configure_slot(1, CH_B, 14);
     hx::advance_ms(5000);
     const DisplayConfig& d = channel_cfg.display_cfg;
     EXPECT_EQ(d.line_status[1], 0);
-    ui_links.svc_detected_type = [](uint8_t ch) { return ch == 1 ? detected : uint8_t{255}; };
-    detected = 4;
+    cfg_set_detected_type(1, 4);
     hx::advance_ms(5000);
     EXPECT_EQ(d.line_status[1], MS_HIGH);
     int st = -1;
     acq_channel_filter_avg(1, ACQ_PRIMARY, st);
     EXPECT_EQ(st, MS_HIGH);
-    detected = 0;
+    cfg_set_detected_type(1, 0);
     hx::advance_ms(20000);
     EXPECT_EQ(d.line_status[1], 0);
     EXPECT_NEAR(d.line_value[1], 7.0f, 1e-3f);
-    ui_links.svc_detected_type = nullptr;
-    acq_set_type(1, 2);
+    cfg_set_detected_type(1, 255);
     hx::advance_ms(5000);
-    EXPECT_EQ(acq_detected_type(1), ACQ_DETECTED_NONE);
+    EXPECT_EQ(acq_detected_type(1), 255);
+    EXPECT_EQ(d.line_status[1], MS_HIGH);
 }

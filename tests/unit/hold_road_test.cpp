@@ -60,6 +60,7 @@ protected:
         sim_set_input(CH_A, SIM_RTD, pt1000_ohm(20.0));
         sim_set_input(CH_B, SIM_TEMP, 20.0f);
         hx::boot(true);
+        hx::detect_configured_sensor(CH_B);
         hx::passes(2);
         while (evq_pending())
             evq_pop();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fw_test.h"
+#include "settings/cfg_sensor.h"
 #include "hw/sim_input.h"
 #include "measure/acq.h"
 #include "outputs/alm.h"
@@ -24,13 +25,11 @@
 #include "ui/mdsp_diag.h"
 #include "ui/ui.h"
 #include "ui/ui_events.h"
-#include "ui/ui_link.h"
 
 namespace {
 
 using Ids = std::vector<uint8_t>;
 
-uint8_t t_detected_b = 255;
 
 double pt1000(double t)
 {
@@ -45,7 +44,6 @@ protected:
         sim_set_input(0, SIM_RTD, static_cast<float>(pt1000(25.0)));
         hx::boot(true);
         hx::passes(3);
-        ui_links.svc_detected_type = [](uint8_t ch) { return ch == 1 ? t_detected_b : uint8_t{255}; };
         reset();
     }
 
@@ -194,7 +192,7 @@ TEST_F(MdspDiagTest, CellDiagnosesByTheEnables)
 {
     channel_cfg.active_channel = 1;
     channel_cfg.sensor_type[1] = 1;
-    t_detected_b = 1;
+    cfg_set_detected_type(1, 1);
     alarm_cfg.enable[ALM_DRY_SENSOR] = 0;
     alarm_cfg.enable[ALM_CELL_SHORTED] = 0;
     alarm_cfg.enable[ALM_CELL_DEVIATION] = 0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fw_test.h"
+#include "settings/cfg_sensor.h"
 #include "settings/chcfg.h"
 #include "hw/sim_input.h"
 #include "measure/acq.h"
@@ -63,6 +64,7 @@ protected:
         channel_cfg.sensor_type[CH_B] = 3;  // O2 hi
         acq_set_type(CH_A, 4);
         acq_set_type(CH_B, 3);
+        cfg_set_detected_type(CH_B, 3);  // the digital channel's sensor is there
     }
 
     // The point's reading as a capture leaves it, at pressure 1013 mbar.
