@@ -20,10 +20,6 @@ struct UiLinks {
     void (*cal_meter_factors_enter)();
     UiKeyFn cal_meter_factors_key;
 
-    // Settings groups.
-    uint8_t (*cfg_dtk_lines_shown)();           // none: 0 (no monitoring line)
-    uint8_t (*dtk_monitor_enable)(uint8_t indicator);  // none: 1 ("No")
-
     // Calibration services and the digital sensor.
     uint8_t (*svc_detected_type)(uint8_t channel);  // none: 255
     uint32_t (*svc_detected_model)(uint8_t channel);  // none: 0
