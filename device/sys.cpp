@@ -13,6 +13,7 @@
 #include "outputs/pid.h"
 #include "outputs/rly.h"
 #include "settings/cfg.h"
+#include "settings/cfg_monitor.h"
 #include "settings/cfg_sensor.h"
 #include "settings/svc.h"
 #include "services/acc.h"
@@ -49,6 +50,40 @@ void sys_draw_centred(int row, const char* text)
 uint32_t sys_cal_code()
 {
     return cal_code;
+}
+
+// The monitoring settings' view of channel B's digital sensor.
+uint8_t sys_mon_limit(uint8_t kind)
+{
+    return kind == 0 ? svc_cip_limit(CH_B) : kind == 1 ? svc_sip_limit(CH_B) : svc_autoclave_limit(CH_B);
+}
+
+void sys_mon_set_limit(uint8_t kind, uint32_t limit, int& status)
+{
+    if (kind == 0)
+        svc_set_cip_limit(CH_B, limit, status);
+    else if (kind == 1)
+        svc_set_sip_limit(CH_B, limit, status);
+    else
+        svc_set_autoclave_limit(CH_B, limit, status);
+}
+
+float sys_mon_maint_interval() { return svc_maint_interval(CH_B); }
+float sys_mon_adapt_interval() { return svc_adapt_interval(CH_B); }
+void sys_mon_set_maint_interval(float days) { svc_set_maint_interval(CH_B, days); }
+void sys_mon_set_adapt_interval(float days) { svc_set_adapt_interval(CH_B, days); }
+
+void sys_mon_detection(uint8_t kind, bool armed)
+{
+    if (kind == 0)
+        armed ? svc_set_cip_undo(CH_B) : svc_cip_detect_reset(CH_B);
+    else
+        armed ? svc_set_sip_flag(CH_B) : svc_sip_detect_reset(CH_B);
+}
+
+void sys_mon_reset_by_kind(uint8_t kind)
+{
+    svc_sensor_reset_by_kind(CH_B, kind);
 }
 
 // The warning icons stay drawn over the display test.
@@ -137,6 +172,9 @@ void sys_init()
     meas_set_dtk_days_source(svc_dtk_days);
     svc_set_sensor_image_hooks({sdat_load_limits, sdat_factory_limits, sdat_write_orp_offset,
                                 sdat_write_orp_offset_both});
+    cfg_dtk_set_sensor({sys_mon_limit, sys_mon_set_limit, sys_mon_maint_interval, sys_mon_adapt_interval,
+                        sys_mon_set_maint_interval, sys_mon_set_adapt_interval, sys_mon_detection,
+                        sdat_set_detect_temps, sys_mon_reset_by_kind});
     cfg_set_cal_code_source(sys_cal_code);
     lcd_init();
     tmr_init();

@@ -9,14 +9,6 @@
 
 #include "ui/opt.h"
 
-// Results the option state shows in place (no stack rule takes them): the
-// conflict screens 48, 50 and 52.
-constexpr EventCode EV_OPT_SHOW_48 = 0x1005;
-constexpr EventCode EV_OPT_SHOW_50 = 0x1006;
-constexpr EventCode EV_OPT_SHOW_52 = 0x100D;
-// The opening code of screen 50 for screens of other states (a push).
-constexpr EventCode EV_OPT50_STOP_RELAY = 0x1039;
-
 // The owner of the auto-range relay found by screen 18, shown by screen 52.
 extern uint8_t conflict_owner;
 // The answer last given to "Analog Output?" of the Quick Setup line screen

@@ -15,9 +15,6 @@
 using UiKeyFn = int32_t (*)(EventCode event);
 
 struct UiLinks {
-    // Settings groups.
-    uint8_t (*cfg_dtk_lines_shown)();           // none: 0 (no monitoring line)
-    uint8_t (*dtk_monitor_enable)(uint8_t indicator);  // none: 1 ("No")
 
     // Plug-and-play prompts and the digital-sensor alarms.
     uint8_t* pnp_state;   // none: 29 (idle)
