@@ -260,8 +260,7 @@ void ui_enter_cal_edit_setup()
     uint8_t t = ui_edit_type(0);
     ui_caledit_channel = (t == 1 || t == 2 || t == 8) ? 0 : 1;
     cal_code = 0x100006;
-    if (ui_links.mset_caledit_enter)
-        ui_links.mset_caledit_enter(ui_caledit_channel, 0);
+    mset_caledit_enter(ui_caledit_channel, 0);
 }
 
 void ui_enter_monitoring()
@@ -365,8 +364,8 @@ int32_t ui_back_on_enter(EventCode event)
 int32_t ui_cal_menu_key(EventCode e) { return cal_menu_key(e, cal_menu); }
 int32_t ui_cal_point_key(EventCode e) { return ui_busy ? UI_STAY : cpe_screen_key(e); }
 int32_t ui_lines_key(EventCode e) { return ui_key(ui_links.mdsp_lines_key, e); }
-int32_t ui_tempsrc_key(EventCode e) { return ui_key(ui_links.mset_tempsrc_key, e); }
-int32_t ui_verify_key(EventCode e) { return ui_key(ui_links.mset_verify_key, e); }
+int32_t ui_tempsrc_key(EventCode e) { return mset_tempsrc_key(e); }
+int32_t ui_verify_key(EventCode e) { return mset_verify_key(e); }
 int32_t ui_keypad_key(EventCode e) { return ui_key(ui_links.diag_keypad_key, e); }
 int32_t ui_din_key(EventCode)
 {
@@ -376,11 +375,11 @@ int32_t ui_din_key(EventCode)
 int32_t ui_lockout_key(EventCode e) { return ui_key(ui_links.diag_lockout_key, e); }
 int32_t ui_cal_edit_key(EventCode e)
 {
-    return ui_links.mset_caledit_key ? ui_links.mset_caledit_key(e, ui_cal_channel(ui_cal_code_now())) : UI_STAY;
+    return mset_caledit_key(e, ui_cal_channel(ui_cal_code_now()));
 }
 int32_t ui_revision_key(EventCode e) { return ui_key(ui_links.diag_revision_key, e); }
-int32_t ui_condcomp_key(EventCode e) { return ui_key(ui_links.mset_condcomp_key, e); }
-int32_t ui_aout_hold_key(EventCode e) { return ui_key(ui_links.mset_aout_hold_key, e); }
+int32_t ui_condcomp_key(EventCode e) { return mset_condcomp_key(e); }
+int32_t ui_aout_hold_key(EventCode e) { return mset_aout_hold_key(e); }
 int32_t ui_read_relays_key(EventCode e) { return ui_key(ui_links.diag_relays_key, e); }
 int32_t ui_read_aouts_key(EventCode e) { return ui_key(ui_links.diag_aout_read_key, e); }
 int32_t ui_meter_factors_key(EventCode e) { return ui_key(ui_links.cal_meter_factors_key, e); }
@@ -399,7 +398,7 @@ int32_t ui_calcomp_key(EventCode e) { return mset_calcomp_key(e); }
 int32_t ui_buffer_prompt_key(EventCode e) { return cal_buffer_prompt_key(e); }
 int32_t ui_cal_edit_setup_key(EventCode e)
 {
-    return ui_links.mset_caledit_key ? ui_links.mset_caledit_key(e, ui_caledit_channel) : UI_STAY;
+    return mset_caledit_key(e, ui_caledit_channel);
 }
 int32_t ui_sensor_info_key(EventCode e) { return ui_key(ui_links.dti_sensor_info_key, e); }
 int32_t ui_cal_history_key(EventCode e) { return ui_key(ui_links.dti_cal_history_key, e); }
@@ -603,14 +602,12 @@ int32_t ui_en_save_changes() { cal_menu_show(CMK_SAVE_CHANGES, 0); return UI_STA
 int32_t ui_save_changes_key(EventCode e) { return cal_menu_key(e, cal_menu); }
 int32_t ui_en_temp_source()
 {
-    if (ui_links.mset_tempsrc_enter)
-        ui_links.mset_tempsrc_enter(0);
+    mset_tempsrc_enter(0);
     return UI_STAY;
 }
 int32_t ui_en_verify_cal()
 {
-    if (ui_links.mset_verify_enter)
-        ui_links.mset_verify_enter(ui_cal_channel(ui_cal_code_now()), 0);
+    mset_verify_enter(ui_cal_channel(ui_cal_code_now()), 0);
     return UI_STAY;
 }
 int32_t ui_en_display_test() { ui_call(ui_links.diag_display_enter); return UI_STAY; }
@@ -621,21 +618,18 @@ int32_t ui_en_digital_input() { ui_call(ui_links.diag_din_enter); return UI_STAY
 int32_t ui_en_lockout() { ui_call(ui_links.diag_lockout_enter); return UI_STAY; }
 int32_t ui_en_cal_edit()
 {
-    if (ui_links.mset_caledit_enter)
-        ui_links.mset_caledit_enter(ui_cal_channel(ui_cal_code_now()), 0);
+    mset_caledit_enter(ui_cal_channel(ui_cal_code_now()), 0);
     return UI_STAY;
 }
 int32_t ui_en_revision() { ui_call(ui_links.diag_revision_enter); return UI_STAY; }
 int32_t ui_en_comp_coeff()
 {
-    if (ui_links.mset_condcomp_enter)
-        ui_links.mset_condcomp_enter(0, 0);
+    mset_condcomp_enter(0, 0);
     return UI_STAY;
 }
 int32_t ui_en_aout_hold()
 {
-    if (ui_links.mset_aout_hold_enter)
-        ui_links.mset_aout_hold_enter(opt_item_index, 0);
+    mset_aout_hold_enter(opt_item_index, 0);
     return UI_STAY;
 }
 int32_t ui_en_messages()

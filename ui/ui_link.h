@@ -66,18 +66,6 @@ struct UiLinks {
     void (*pidui_corner_enter)(uint8_t side);
     int32_t (*pidui_corner_key)(EventCode event, uint8_t side);
 
-    // Measurement settings screens.
-    void (*mset_tempsrc_enter)(uint8_t at_arrow);
-    UiKeyFn mset_tempsrc_key;
-    void (*mset_verify_enter)(uint8_t channel, uint8_t at_arrow);
-    UiKeyFn mset_verify_key;
-    void (*mset_caledit_enter)(uint8_t channel, uint8_t at_arrow);
-    int32_t (*mset_caledit_key)(EventCode event, uint8_t channel);
-    void (*mset_condcomp_enter)(uint8_t page, uint8_t at_arrow);
-    UiKeyFn mset_condcomp_key;
-    void (*mset_aout_hold_enter)(uint8_t output, uint8_t at_arrow);
-    UiKeyFn mset_aout_hold_key;
-
     // Service diagnostic screens.
     void (*diag_display_enter)();
     void (*diag_memory_enter)();
