@@ -32,6 +32,7 @@
 #include "ui/msg_screen.h"
 #include "ui/npg.h"
 #include "ui/opt.h"
+#include "ui/pidui.h"
 #include "ui/ui_events.h"
 #include "ui/ui_link.h"
 #include "ui/ui_rule.h"
@@ -298,13 +299,11 @@ int32_t ui_main_key(EventCode event)
     if (ui_pnp_state() == UI_PNP_IDLE || ui_active_channel() == 0) {
         if (!hold_pid_allowed())
             return UI_STAY;
-        float value = pid_get_manual() * 100.0f;
-        int32_t r = ui_links.pidui_manual_key ? ui_links.pidui_manual_key(event, value)
-                                              : static_cast<int32_t>(EV_PID_NOT_MANUAL);
+        int32_t r = pidui_manual_key(event);
         if (r == static_cast<int32_t>(EV_PID_NOT_MANUAL))
             return UI_STAY;
         if (ui_links.mdsp_pid_out_line)
-            ui_links.mdsp_pid_out_line(1, value);
+            ui_links.mdsp_pid_out_line(1, pid_get_manual() * 100.0f);
         return r;
     }
 
@@ -384,16 +383,10 @@ int32_t ui_read_relays_key(EventCode e) { return ui_key(ui_links.diag_relays_key
 int32_t ui_read_aouts_key(EventCode e) { return ui_key(ui_links.diag_aout_read_key, e); }
 int32_t ui_meter_factors_key(EventCode e) { return ui_key(ui_links.cal_meter_factors_key, e); }
 int32_t ui_cal_data_key(EventCode e) { return ui_key(ui_links.dti_cal_data_key, e); }
-int32_t ui_pid_mode_key(EventCode e) { return ui_key(ui_links.pidui_mode_key, e); }
-int32_t ui_pid_tune_key(EventCode e) { return ui_key(ui_links.pidui_tune_key, e); }
-int32_t ui_pid_corners_1_key(EventCode e)
-{
-    return ui_links.pidui_corner_key ? ui_links.pidui_corner_key(e, 1) : UI_STAY;
-}
-int32_t ui_pid_corners_0_key(EventCode e)
-{
-    return ui_links.pidui_corner_key ? ui_links.pidui_corner_key(e, 0) : UI_STAY;
-}
+int32_t ui_pid_mode_key(EventCode e) { return pidui_mode_key(e); }
+int32_t ui_pid_tune_key(EventCode e) { return pidui_tune_key(e); }
+int32_t ui_pid_corners_1_key(EventCode e) { return pidui_corner_key(e, 1); }
+int32_t ui_pid_corners_0_key(EventCode e) { return pidui_corner_key(e, 0); }
 int32_t ui_calcomp_key(EventCode e) { return mset_calcomp_key(e); }
 int32_t ui_buffer_prompt_key(EventCode e) { return cal_buffer_prompt_key(e); }
 int32_t ui_cal_edit_setup_key(EventCode e)
@@ -651,10 +644,10 @@ int32_t ui_en_pna_glass_res()
     return UI_STAY;
 }
 int32_t ui_en_cal_data() { ui_enter_channel(ui_links.dti_show_cal_data, ui_active_channel()); return UI_STAY; }
-int32_t ui_en_pid_mode() { ui_call(ui_links.pidui_mode_enter); return UI_STAY; }
-int32_t ui_en_pid_tune() { ui_call(ui_links.pidui_tune_enter); return UI_STAY; }
-int32_t ui_en_pid_corners_1() { ui_enter_channel(ui_links.pidui_corner_enter, 1); return UI_STAY; }
-int32_t ui_en_pid_corners_0() { ui_enter_channel(ui_links.pidui_corner_enter, 0); return UI_STAY; }
+int32_t ui_en_pid_mode() { pidui_mode_enter(0); return UI_STAY; }
+int32_t ui_en_pid_tune() { pidui_tune_enter(0); return UI_STAY; }
+int32_t ui_en_pid_corners_1() { pidui_corner_enter(1, 0); return UI_STAY; }
+int32_t ui_en_pid_corners_0() { pidui_corner_enter(0, 0); return UI_STAY; }
 int32_t ui_en_cal_compensation()
 {
     mset_calcomp_enter(0);

@@ -55,17 +55,6 @@ struct UiLinks {
     void (*pnp_change_sensor_msg)();
     void (*pnp_dtk_checks)();
 
-    // PID setup screens.
-    // The manual output key of the measurement screen; value is the output in
-    // percent and comes back as the new output.
-    int32_t (*pidui_manual_key)(EventCode event, float& value);  // none: 0x103B
-    void (*pidui_mode_enter)();
-    UiKeyFn pidui_mode_key;
-    void (*pidui_tune_enter)();
-    UiKeyFn pidui_tune_key;
-    void (*pidui_corner_enter)(uint8_t side);
-    int32_t (*pidui_corner_key)(EventCode event, uint8_t side);
-
     // Service diagnostic screens.
     void (*diag_display_enter)();
     void (*diag_memory_enter)();

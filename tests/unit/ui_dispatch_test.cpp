@@ -616,14 +616,6 @@ TEST_F(UiDispatchTest, ResultsHandedToTheNewTopState)
 TEST_F(UiDispatchTest, ManualPidOutputOnTheMeasurementScreen)
 {
     static std::vector<float> drawn;
-    ui_links.pidui_manual_key = [](EventCode e, float& value) {
-        if (e == EV_UP || e == EV_PID_DOWN) {
-            value += e == EV_UP ? 0.2f : -0.2f;
-            pid_set_manual(value / 100.0f);
-            return int32_t{-1};
-        }
-        return static_cast<int32_t>(EV_PID_NOT_MANUAL);
-    };
     ui_links.mdsp_pid_out_line = [](uint8_t mode, float v) {
         EXPECT_EQ(mode, 1);
         drawn.push_back(v);
@@ -640,8 +632,8 @@ TEST_F(UiDispatchTest, ManualPidOutputOnTheMeasurementScreen)
     EXPECT_EQ(ui_dispatch(ST_MAIN, EV_OPEN_INFO), -1);
     EXPECT_EQ(ui_dispatch(ST_MAIN, EV_UP), -1);
     ASSERT_EQ(drawn.size(), 2u);
-    EXPECT_FLOAT_EQ(drawn[0], 24.8f);
-    EXPECT_FLOAT_EQ(drawn[1], 25.0f);
+    EXPECT_NEAR(drawn[0], 24.8f, 1e-4f);
+    EXPECT_NEAR(drawn[1], 25.0f, 1e-4f);
     EXPECT_EQ(stack(), (Stack{0}));
     // Other events leave the line alone.
     EXPECT_EQ(ui_dispatch(ST_MAIN, EV_ESC), -1);
