@@ -6,6 +6,7 @@
 // output's fixed hold current kept within 0..22 mA.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,9 +19,13 @@
 #include "services/key.h"
 #include "services/lcd_text.h"
 #include "services/tmr.h"
+#include "settings/cfg.h"
+#include "settings/cfg_excitation.h"
 #include "settings/cfg_meas.h"
 #include "settings/cfg_range.h"
 #include "settings/chcfg.h"
+#include "data/menu_tables.h"
+#include "ui/menu.h"
 #include "ui/mset.h"
 #include "ui/npg.h"
 #include "ui/opt.h"
@@ -384,4 +389,74 @@ TEST_F(MsetTest, HoldModeShowsTheCurrentOnlyWhenFixed)
     press(KEY_ENTER);
     EXPECT_EQ(ao_cfg_edit.hold_mode[0], AO_HOLD_FIXED);
     EXPECT_EQ(opt_screen, &option_screens[29]);
+}
+
+// From the CAL menu, "Save Calibration" Yes stores all four values: they
+// read back from the stored calibration.
+TEST_F(MsetTest, CalEditValuesAreStoredByYes)
+{
+    cal_choice("Edit");
+    ASSERT_EQ(ui_top_state(), ST_CAL_EDIT);
+    press(KEY_MENU, 4);  // from field 0 over the arrow to field 3's fourth character
+    ASSERT_EQ(mset_edit_cursor, 3);
+    const std::string offset = mset_edit_fields[3].text;
+    press(KEY_UP);
+    press(KEY_ENTER);
+    ASSERT_EQ(ui_top_state(), ST_SAVE_CAL);
+    float typed = cal_edit_values[0].temp_offset;
+    EXPECT_NE(std::string(mset_edit_fields[3].text), offset);
+    press(KEY_ENTER);  // "Yes"
+    EXPECT_TRUE(hx::row_has_text(12, "Calibration Successful"));
+    hx::advance_ms(2000);
+    EXPECT_EQ(stack(), (Stack{ST_MAIN}));
+    cal_edit_values[0] = {};
+    cfg_range_limits_for_code(0, true);
+    EXPECT_FLOAT_EQ(cal_edit_values[0].temp_offset, typed);
+}
+
+// From the channel setup the screen walks channel A's values, then channel
+// B's when B carries an inductive sensor, and leads on by the sensor model
+// choice or to the analog output question.
+TEST_F(MsetTest, CalEditFromTheChannelSetup)
+{
+    struct Row {
+        uint8_t b_type;
+        uint8_t model;
+        bool on_arrow;
+        uint32_t result;  // posted; 0: the screen goes on to channel B
+    };
+    const Row rows[] = {
+        {0, EXC_MODEL_3260, false, 0x103F},
+        {0, EXC_MODEL_3260, true, EV_OPT71_SENSOR_MODEL},
+        {0, EXC_MODEL_OTHER, true, EV_TRANSFER_BACK},
+        {SENSOR_COND_IND, EXC_MODEL_3260, false, 0},
+    };
+    for (const Row& r : rows) {
+        hx::press(KEY_MENU);
+        menu_last_id = MN_MAIN;  // as after the MENU list's Quick Setup item
+        channel_edit.sensor_type[1] = r.b_type;
+        ind_excitation_edit.model = r.model;
+        evq_post(EV_OPEN_CAL_EDIT_SETUP);
+        hx::passes(3);
+        ASSERT_EQ(ui_top_state(), ST_CAL_EDIT_SETUP);
+        EXPECT_EQ(hx::row_text(11).substr(0, 2), "Ap");
+        if (r.on_arrow)
+            press(KEY_MENU);
+        hx::take_posted();
+        press(KEY_ENTER);
+        std::vector<uint32_t> p = hx::take_posted();
+        if (r.result != 0) {
+            EXPECT_NE(std::find(p.begin(), p.end(), r.result), p.end()) << std::hex << r.result;
+        } else {
+            EXPECT_EQ(ui_caledit_channel, 1);
+            EXPECT_EQ(hx::row_text(11).substr(0, 2), "Bp");
+            press(KEY_MENU);  // B's arrow
+            press(KEY_ENTER);
+            EXPECT_EQ(ui_caledit_channel, 0);
+            EXPECT_EQ(hx::row_text(11).substr(0, 2), "Ap");
+            EXPECT_EQ(mset_edit_cursor, MSET_EDIT_ARROW);
+        }
+        key_queue_put(KEY_ESC);
+        hx::passes(3);
+    }
 }
