@@ -711,11 +711,13 @@ bool pidui_x_has_prefix(int corner)
         && pidui_set_has_prefix(pidui_unit_set_of(pidui_input_code()));
 }
 
+// The x values start right after the longer label, so that the y values
+// (54 or 42 further on) end before the page arrow.
 int pidui_x_column(uint8_t variant)
 {
     int a = pidui_text_len(35, variant ? 18 : 16);
     int b = pidui_text_len(35, variant ? 19 : 17);
-    return 6 * (a > b ? a : b) + 6;
+    return 6 * (a > b ? a : b);
 }
 
 int pidui_field_x(uint8_t variant, int item)
@@ -777,7 +779,9 @@ void pidui_format_x(uint8_t variant, int corner, float x)
     pidui_corner_unit[corner] = code == PIDUI_NO_UNIT ? PIDUI_NO_UNIT : pidui_unit_index(code);
     int decimals = (std::fabs(v) + 0.05f >= 1000.0f) ? 0 : fmt_decimals_for_width(v, PIDUI_X_LEN - 2);
     CalEditField& f = pidui_corner_fields[2 * corner];
+    int32_t position = f.position;  // the cursor stays where it was
     pidui_format(f, v, decimals, PIDUI_X_LEN);
+    f.position = position;
     int fx = pidui_field_x(variant, 2 * corner);
     lcd_clear_rect(11 + corner, fx, 6 * (PIDUI_X_LEN + 1));
     lcd_draw_text(11 + corner, fx, f.text);

@@ -19,6 +19,7 @@
 #include "services/evq.h"
 #include "services/key.h"
 #include "settings/cfg_range.h"
+#include "settings/chcfg.h"
 #include "ui/opt.h"
 #include "ui/pidui.h"
 #include "ui/ui.h"
@@ -313,8 +314,8 @@ TEST_F(PidUiTest, CornerYFollowsTheStraightLine)
     ASSERT_EQ(ui_top_state(), ST_PID_CORNERS_0);
     EXPECT_NEAR(pidui_linear_y(pid_edit, 0, 6.0f), 1.0f / 3.0f, 1e-6f);
     EXPECT_NEAR(pidui_linear_y(pid_edit, 1, 8.0f), -1.0f / 3.0f, 1e-6f);
-    EXPECT_EQ(hx::row_text(11), "Corner Low 6.000  0.300");
-    EXPECT_EQ(hx::row_text(12), "CornerHigh 8.000  -0.30$");
+    EXPECT_EQ(hx::row_text(11), "Corner Low6.000  0.300");
+    EXPECT_EQ(hx::row_text(12), "CornerHigh8.000  -0.30 $");
 
     struct Row {
         const char* low_y;
@@ -353,14 +354,14 @@ TEST_F(PidUiTest, CornerYFollowsTheStraightLine)
     pidui_corner_item = PIDUI_C_LOW_X;
     pidui_corner_fields[0].position = 0;
     press(KEY_UP);  // 6.000 -> 7.000
-    EXPECT_EQ(hx::find_text(11, "6.500"), 66);
-    EXPECT_EQ(hx::find_text(11, "0.000"), 108);
+    EXPECT_EQ(hx::find_text(11, "6.500"), 60);
+    EXPECT_EQ(hx::find_text(11, "0.000"), 102);
     // The high x stepped below set point + dead band is raised to it.
     press(KEY_CAL, 10);  // over the low y to the high x
     ASSERT_EQ(pidui_corner_item, PIDUI_C_HIGH_X);
     press(KEY_INFO);  // 8.000 -> 7.000
-    EXPECT_EQ(hx::find_text(12, "7.500"), 66);
-    EXPECT_EQ(hx::find_text(12, "0.000"), 108);
+    EXPECT_EQ(hx::find_text(12, "7.500"), 60);
+    EXPECT_EQ(hx::find_text(12, "0.000"), 102);
     press(KEY_ENTER);
     EXPECT_FLOAT_EQ(pid_edit.corner_low_x, 6.5f);
     EXPECT_FLOAT_EQ(pid_edit.corner_high_x, 7.5f);
@@ -394,7 +395,7 @@ TEST_F(PidUiTest, CornerTolerancesDifferBySide)
             pid_edit.corner_high_y = -0.3f;
         });
         ASSERT_EQ(ui_top_state(), ST_PID_CORNERS_1);
-        EXPECT_EQ(hx::find_text(11, "CornerLow 5.996"), 0);
+        EXPECT_EQ(hx::find_text(11, "CornerLow5.996"), 0);
         std::memcpy(pidui_corner_fields[1].text, r.low_y, 5);
         std::memcpy(pidui_corner_fields[3].text, r.high_y, 5);
         press(KEY_ENTER);
@@ -518,4 +519,35 @@ TEST_F(PidUiTest, MeasurementScreenDrawsThePidLine)
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front().first, 0);
     ui_links.mdsp_pid_out_line = nullptr;
+}
+
+// A corner x shows in the unit of the input line (here "^-cm", stepped
+// through "M", "K", "_"); a new prefix scales the value, which is then kept
+// between its limits.
+TEST_F(PidUiTest, CornerXInTheInputLinesUnit)
+{
+    open(EV_OPEN_PID_CORNERS_1, [] {
+        pid_edit.input_line = 0;
+        channel_cfg.display_cfg_edit.line_param[0] = 0;
+        pid_edit.set_point = 3000.0f;
+        pid_edit.dead_band = 0.0f;
+        pid_edit.prop_limit_low = 1000.0f;
+        pid_edit.prop_limit_high = 5000.0f;
+        pid_edit.corner_low_x = 1500.0f;
+        pid_edit.corner_low_y = 0.75f;
+        pid_edit.corner_high_x = 4000.0f;
+        pid_edit.corner_high_y = -0.5f;
+    });
+    ASSERT_EQ(ui_top_state(), ST_PID_CORNERS_1);
+    EXPECT_EQ(hx::row_text(11), "CornerLow1.500K   0.750");
+    EXPECT_EQ(hx::row_text(12), "CornerHi 4.000K   -0.50$");
+    press(KEY_CAL, 5);  // to the prefix after the five characters
+    press(KEY_UP);      // "K" -> "_": 1.5 ohm-cm, below the low limit
+    EXPECT_EQ(hx::row_text(11), "CornerLow1.000K   1.000");
+    press(KEY_INFO);  // "M": 1.0e6, above set point - dead band
+    EXPECT_EQ(hx::row_text(11), "CornerLow3.000K   0.000");
+    press(KEY_ENTER);
+    EXPECT_FLOAT_EQ(pid_edit.corner_low_x, 3000.0f);
+    EXPECT_FLOAT_EQ(pid_edit.corner_low_y, 0.0f);
+    EXPECT_FLOAT_EQ(pid_edit.corner_high_x, 4000.0f);
 }
