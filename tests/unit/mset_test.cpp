@@ -13,6 +13,7 @@
 
 #include "fw_test.h"
 #include "hw/sim_input.h"
+#include "measure/acq.h"
 #include "measure/meas.h"
 #include "outputs/ao.h"
 #include "services/evq.h"
@@ -456,6 +457,38 @@ TEST_F(MsetTest, CalEditFromTheChannelSetup)
             EXPECT_EQ(hx::row_text(11).substr(0, 2), "Ap");
             EXPECT_EQ(mset_edit_cursor, MSET_EDIT_ARROW);
         }
+        key_queue_put(KEY_ESC);
+        hx::passes(3);
+    }
+}
+
+// The reading's unit follows the channel's sensor type: a potential in V
+// with its prefix, a current in nA, a resistance in ohm.
+TEST_F(MsetTest, VerifyUnitsBySensorType)
+{
+    struct Row {
+        uint8_t type;
+        const char* at_66;  // prefix and unit
+        const char* value;  // at x 30
+    };
+    const Row rows[] = {{0, "mV", "100.0"}, {3, "nA", "50.00"}, {8, " ^", "500.0"}};
+    for (const Row& r : rows) {
+        channel_cfg.sensor_type[0] = r.type;
+        acq_set_type(0, r.type);
+        sim_set_input(0, SIM_VOLT, 100.0f);  // mV
+        sim_set_input(0, SIM_NA, 50.0f);
+        sim_set_input(0, SIM_OHM, 500.0f);
+        sim_set_input(0, SIM_RTD, 1100.0f);
+        hx::advance_ms(8000);
+        cal_choice("Verify");
+        ASSERT_EQ(ui_top_state(), ST_VERIFY_CAL) << int(r.type);
+        hx::advance_ms(1100);
+        const std::string row = hx::row_text(12);
+        EXPECT_EQ(row.substr(11, 2), r.at_66) << int(r.type) << " " << row;
+        EXPECT_EQ(row.substr(5, 5), r.value) << int(r.type) << " " << row;
+        // Channel A's temperature input is its RTD resistance: 1.100 K^.
+        EXPECT_EQ(row.substr(14, 5), "1.100") << row;
+        EXPECT_EQ(row.substr(20, 2), "K^") << row;
         key_queue_put(KEY_ESC);
         hx::passes(3);
     }
