@@ -8,6 +8,7 @@
 #include "dsensor/svc_dtk.h"
 #include "measure/cond_conc.h"
 #include "measure/cond_settings.h"
+#include "outputs/pid.h"
 #include "settings/cfg_system.h"
 #include "settings/svc.h"
 #include "services/fmt.h"
@@ -396,6 +397,15 @@ void mdsp_run_diagnostics()
 
 void mdsp_main_refresh(const DisplayConfig& rec, uint8_t mode, bool pending)
 {
+    // The PID output line on row 12 (in % of full output).
+    float pid_percent = 0.0f;
+    if (mode == 2) {
+        bool manual = pid_config.control_mode == PID_MANUAL;
+        pid_percent = (manual ? pid_get_manual() : pid_get_output()) * 100.0f;
+        if (!pending)
+            mdsp_pid_out_line(manual ? 1 : 0, pid_percent);
+    }
+
     // Monitoring lines of a digital sensor are not shown by this firmware.
     int s = 0;
 
@@ -406,7 +416,7 @@ void mdsp_main_refresh(const DisplayConfig& rec, uint8_t mode, bool pending)
             lcd_draw_text(12, 12, sys_settings.instrument_name[1]);
     }
 
-    float v = 0.0f;
+    float v = pid_percent;
     for (int i = 0; i < LINE_COUNT; ++i) {
         uint8_t slot = rec.line_slot[i] < LINE_COUNT ? rec.line_slot[i] : static_cast<uint8_t>(i);
         uint8_t ch = rec.line_channel[slot];

@@ -25,6 +25,7 @@
 #include "services/txt.h"
 #include "settings/cfg.h"
 #include "settings/cfg_conc.h"
+#include "settings/cfg_meas.h"
 #include "settings/cfg_system.h"
 #include "settings/chcfg.h"
 #include "ui/cpe.h"
@@ -836,6 +837,9 @@ void npg_page_values(uint8_t page, float values[2])
     values[0] = 0.0f;
     values[1] = 0.0f;
     switch (page) {
+    case PG_FIXED_TEMP:
+        values[1] = cfg_meas_edit.manual_temp[0];
+        break;
     case PG_PASSWORD:
         // The new-password copies start as the current passwords.
         sys_settings_edit.admin_password = sys_settings.admin_password;
@@ -1672,6 +1676,9 @@ void npg_apply(uint8_t state, uint8_t page, const float values[2])
     case PG_DATE_TIME:
         if (rtc_validate(clock_edit))
             cfg_clock_set_pending = 1;
+        break;
+    case PG_FIXED_TEMP:
+        cfg_meas_edit.manual_temp[0] = values[1];
         break;
     case PG_MAINT:
     case PG_MAINT_INT:

@@ -50,7 +50,7 @@ const uint32_t option_screen_codes[OPT_SCREENS] = {
     OPT_CODE_NONE,          // 8 averaging c, d
     MI_COMP_BASE + 0,       // 9 compensation a, b (Comp/pH/O2 > Resistivity)
     OPT_CODE_NONE,          // 10 compensation c, d
-    OPT_CODE_NONE,          // 11 temperature source
+    MI_MEASUREMENT_BASE + 1,  // 11 temperature source (shown by its own state)
     OPT_CODE_NONE,          // 12 drift control A, B
     MI_COMP_BASE + 1,       // 13 drift control and buffer (Comp/pH/O2 > pH)
     MI_SYSTEM_BASE + 4,     // 14 System > Reset
@@ -132,6 +132,7 @@ enum : uint8_t {
     OPT_AVERAGING_CD = 8,
     OPT_COMP_AB = 9,
     OPT_COMP_CD = 10,
+    OPT_TEMP_SOURCE = 11,
     OPT_PH_BUFFER = 13,
     OPT_RESET = 14,
     OPT_LANGUAGE = 15,
@@ -178,6 +179,7 @@ enum : uint8_t {
 };
 
 constexpr uint8_t OPT_RELAY_NONE = 6;  // "_" in the relay choices
+constexpr uint8_t OPT_TEMP_SOURCE_FIXED = 5;  // "Fixed" of the temperature source
 constexpr uint8_t SENSOR_PH = 0;
 constexpr uint8_t SENSOR_PH_ALT = 10;
 constexpr uint8_t SENSOR_PH_PNA = 13;
@@ -814,6 +816,9 @@ void opt_load(uint8_t id)
     case OPT_CAL_TYPE_O3:
         v[3] = cal_one_point_target;
         break;
+    case OPT_TEMP_SOURCE:
+        v[2] = cfg_meas_edit.temp_source[0];
+        break;
     case OPT_CAL_COMP: {
         uint32_t mode = meas_cal_comp_mode();
         v[2] = static_cast<uint8_t>(mode < 255 ? mode : 255);
@@ -930,6 +935,12 @@ void opt_commit(const OptionEdit& edit)
         } else {
             cal_one_point_target = v[2] == 1 ? 0 : 1;
         }
+        break;
+    case OPT_TEMP_SOURCE:
+        // Sources 0..5 ("Fixed" beyond the record's choices); a stored
+        // "Use Other Channel" goes back as it was.
+        if (v[2] <= OPT_TEMP_SOURCE_FIXED)
+            cfg_meas_edit.temp_source[0] = v[2];
         break;
     case OPT_CAL_COMP:
         if (ok(2))

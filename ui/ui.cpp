@@ -39,6 +39,7 @@
 #include "ui/msg_screen.h"
 #include "ui/npg.h"
 #include "ui/opt.h"
+#include "ui/pidui.h"
 #include "ui/ui_events.h"
 #include "ui/ui_link.h"
 #include "ui/ui_rule.h"
@@ -267,8 +268,7 @@ void ui_enter_cal_edit_setup()
     uint8_t t = ui_edit_type(0);
     ui_caledit_channel = (t == 1 || t == 2 || t == 8) ? 0 : 1;
     cal_code = 0x100006;
-    if (ui_links.mset_caledit_enter)
-        ui_links.mset_caledit_enter(ui_caledit_channel, 0);
+    mset_caledit_enter(ui_caledit_channel, 0);
 }
 
 void ui_enter_monitoring()
@@ -306,12 +306,10 @@ int32_t ui_main_key(EventCode event)
     if (ui_pnp_state() == UI_PNP_IDLE || ui_active_channel() == 0) {
         if (!hold_pid_allowed())
             return UI_STAY;
-        float value = pid_get_manual() * 100.0f;
-        int32_t r = ui_links.pidui_manual_key ? ui_links.pidui_manual_key(event, value)
-                                              : static_cast<int32_t>(EV_PID_NOT_MANUAL);
+        int32_t r = pidui_manual_key(event);
         if (r == static_cast<int32_t>(EV_PID_NOT_MANUAL))
             return UI_STAY;
-        mdsp_pid_out_line(1, value);
+        mdsp_pid_out_line(1, pid_get_manual() * 100.0f);
         return r;
     }
 
@@ -369,8 +367,8 @@ int32_t ui_back_on_enter(EventCode event)
 // or have no module of their own.
 int32_t ui_cal_menu_key(EventCode e) { return cal_menu_key(e, cal_menu); }
 int32_t ui_cal_point_key(EventCode e) { return ui_busy ? UI_STAY : cpe_screen_key(e); }
-int32_t ui_tempsrc_key(EventCode e) { return ui_key(ui_links.mset_tempsrc_key, e); }
-int32_t ui_verify_key(EventCode e) { return ui_key(ui_links.mset_verify_key, e); }
+int32_t ui_tempsrc_key(EventCode e) { return mset_tempsrc_key(e); }
+int32_t ui_verify_key(EventCode e) { return mset_verify_key(e); }
 int32_t ui_keypad_key(EventCode e) { return ui_key(ui_links.diag_keypad_key, e); }
 int32_t ui_din_key(EventCode)
 {
@@ -380,29 +378,23 @@ int32_t ui_din_key(EventCode)
 int32_t ui_lockout_key(EventCode e) { return ui_key(ui_links.diag_lockout_key, e); }
 int32_t ui_cal_edit_key(EventCode e)
 {
-    return ui_links.mset_caledit_key ? ui_links.mset_caledit_key(e, ui_cal_channel(ui_cal_code_now())) : UI_STAY;
+    return mset_caledit_key(e, ui_cal_channel(ui_cal_code_now()));
 }
 int32_t ui_revision_key(EventCode e) { return ui_key(ui_links.diag_revision_key, e); }
-int32_t ui_condcomp_key(EventCode e) { return ui_key(ui_links.mset_condcomp_key, e); }
-int32_t ui_aout_hold_key(EventCode e) { return ui_key(ui_links.mset_aout_hold_key, e); }
+int32_t ui_condcomp_key(EventCode e) { return mset_condcomp_key(e); }
+int32_t ui_aout_hold_key(EventCode e) { return mset_aout_hold_key(e); }
 int32_t ui_read_relays_key(EventCode e) { return ui_key(ui_links.diag_relays_key, e); }
 int32_t ui_read_aouts_key(EventCode e) { return ui_key(ui_links.diag_aout_read_key, e); }
 int32_t ui_cal_data_key(EventCode e) { return ui_key(ui_links.dti_cal_data_key, e); }
-int32_t ui_pid_mode_key(EventCode e) { return ui_key(ui_links.pidui_mode_key, e); }
-int32_t ui_pid_tune_key(EventCode e) { return ui_key(ui_links.pidui_tune_key, e); }
-int32_t ui_pid_corners_1_key(EventCode e)
-{
-    return ui_links.pidui_corner_key ? ui_links.pidui_corner_key(e, 1) : UI_STAY;
-}
-int32_t ui_pid_corners_0_key(EventCode e)
-{
-    return ui_links.pidui_corner_key ? ui_links.pidui_corner_key(e, 0) : UI_STAY;
-}
+int32_t ui_pid_mode_key(EventCode e) { return pidui_mode_key(e); }
+int32_t ui_pid_tune_key(EventCode e) { return pidui_tune_key(e); }
+int32_t ui_pid_corners_1_key(EventCode e) { return pidui_corner_key(e, 1); }
+int32_t ui_pid_corners_0_key(EventCode e) { return pidui_corner_key(e, 0); }
 int32_t ui_calcomp_key(EventCode e) { return mset_calcomp_key(e); }
 int32_t ui_buffer_prompt_key(EventCode e) { return cal_buffer_prompt_key(e); }
 int32_t ui_cal_edit_setup_key(EventCode e)
 {
-    return ui_links.mset_caledit_key ? ui_links.mset_caledit_key(e, ui_caledit_channel) : UI_STAY;
+    return mset_caledit_key(e, ui_caledit_channel);
 }
 int32_t ui_sensor_info_key(EventCode e) { return ui_key(ui_links.dti_sensor_info_key, e); }
 int32_t ui_cal_history_key(EventCode e) { return ui_key(ui_links.dti_cal_history_key, e); }
@@ -606,14 +598,12 @@ int32_t ui_en_save_changes() { cal_menu_show(CMK_SAVE_CHANGES, 0); return UI_STA
 int32_t ui_save_changes_key(EventCode e) { return cal_menu_key(e, cal_menu); }
 int32_t ui_en_temp_source()
 {
-    if (ui_links.mset_tempsrc_enter)
-        ui_links.mset_tempsrc_enter(0);
+    mset_tempsrc_enter(0);
     return UI_STAY;
 }
 int32_t ui_en_verify_cal()
 {
-    if (ui_links.mset_verify_enter)
-        ui_links.mset_verify_enter(ui_cal_channel(ui_cal_code_now()), 0);
+    mset_verify_enter(ui_cal_channel(ui_cal_code_now()), 0);
     return UI_STAY;
 }
 int32_t ui_en_display_test() { ui_call(ui_links.diag_display_enter); return UI_STAY; }
@@ -624,21 +614,18 @@ int32_t ui_en_digital_input() { ui_call(ui_links.diag_din_enter); return UI_STAY
 int32_t ui_en_lockout() { ui_call(ui_links.diag_lockout_enter); return UI_STAY; }
 int32_t ui_en_cal_edit()
 {
-    if (ui_links.mset_caledit_enter)
-        ui_links.mset_caledit_enter(ui_cal_channel(ui_cal_code_now()), 0);
+    mset_caledit_enter(ui_cal_channel(ui_cal_code_now()), 0);
     return UI_STAY;
 }
 int32_t ui_en_revision() { ui_call(ui_links.diag_revision_enter); return UI_STAY; }
 int32_t ui_en_comp_coeff()
 {
-    if (ui_links.mset_condcomp_enter)
-        ui_links.mset_condcomp_enter(0, 0);
+    mset_condcomp_enter(0, 0);
     return UI_STAY;
 }
 int32_t ui_en_aout_hold()
 {
-    if (ui_links.mset_aout_hold_enter)
-        ui_links.mset_aout_hold_enter(opt_item_index, 0);
+    mset_aout_hold_enter(opt_item_index, 0);
     return UI_STAY;
 }
 int32_t ui_en_messages()
@@ -656,10 +643,10 @@ int32_t ui_en_ph_glass_res() { mdsp_glass_res_enter(ui_active_channel()); return
 int32_t ui_en_ph_ref_res() { mdsp_ref_res_enter(ui_active_channel()); return UI_STAY; }
 int32_t ui_en_pna_glass_res() { mdsp_pna_glass_res_enter(ui_active_channel()); return UI_STAY; }
 int32_t ui_en_cal_data() { ui_enter_channel(ui_links.dti_show_cal_data, ui_active_channel()); return UI_STAY; }
-int32_t ui_en_pid_mode() { ui_call(ui_links.pidui_mode_enter); return UI_STAY; }
-int32_t ui_en_pid_tune() { ui_call(ui_links.pidui_tune_enter); return UI_STAY; }
-int32_t ui_en_pid_corners_1() { ui_enter_channel(ui_links.pidui_corner_enter, 1); return UI_STAY; }
-int32_t ui_en_pid_corners_0() { ui_enter_channel(ui_links.pidui_corner_enter, 0); return UI_STAY; }
+int32_t ui_en_pid_mode() { pidui_mode_enter(0); return UI_STAY; }
+int32_t ui_en_pid_tune() { pidui_tune_enter(0); return UI_STAY; }
+int32_t ui_en_pid_corners_1() { pidui_corner_enter(1, 0); return UI_STAY; }
+int32_t ui_en_pid_corners_0() { pidui_corner_enter(0, 0); return UI_STAY; }
 int32_t ui_en_cal_compensation()
 {
     mset_calcomp_enter(0);

@@ -34,29 +34,6 @@ struct UiLinks {
     void (*pnp_change_sensor_msg)();
     void (*pnp_dtk_checks)();
 
-    // PID setup screens.
-    // The manual output key of the measurement screen; value is the output in
-    // percent and comes back as the new output.
-    int32_t (*pidui_manual_key)(EventCode event, float& value);  // none: 0x103B
-    void (*pidui_mode_enter)();
-    UiKeyFn pidui_mode_key;
-    void (*pidui_tune_enter)();
-    UiKeyFn pidui_tune_key;
-    void (*pidui_corner_enter)(uint8_t side);
-    int32_t (*pidui_corner_key)(EventCode event, uint8_t side);
-
-    // Measurement settings screens.
-    void (*mset_tempsrc_enter)(uint8_t at_arrow);
-    UiKeyFn mset_tempsrc_key;
-    void (*mset_verify_enter)(uint8_t channel, uint8_t at_arrow);
-    UiKeyFn mset_verify_key;
-    void (*mset_caledit_enter)(uint8_t channel, uint8_t at_arrow);
-    int32_t (*mset_caledit_key)(EventCode event, uint8_t channel);
-    void (*mset_condcomp_enter)(uint8_t page, uint8_t at_arrow);
-    UiKeyFn mset_condcomp_key;
-    void (*mset_aout_hold_enter)(uint8_t output, uint8_t at_arrow);
-    UiKeyFn mset_aout_hold_key;
-
     // Service diagnostic screens.
     void (*diag_display_enter)();
     void (*diag_memory_enter)();

@@ -375,9 +375,9 @@ TEST_F(UiDispatchTest, ScreensNotYetWiredAreSafe)
     }
     EXPECT_EQ(ui_enter_screen(0xFFFFFFFFu), -1);
     // Every state's key function answers -1, except the screens defined here
-    // and the menus, the option screens, the parameter pages, "Save Changes",
-    // the Messages screen, the line setup and the calibration screens (tested
-    // on their own).
+    // and the menus, the measurement-settings and PID screens, the option
+    // screens, the parameter pages, "Save Changes", the Messages screen, the
+    // line setup and the calibration screens (tested on their own).
     const EventCode events[] = {EV_ENTER, EV_UP, EV_ESC, EV_RESUME, EV_TICK, 0x1FF300};
     for (int state = 1; state <= 60; ++state) {
         if (state == ST_MENU_TREE || state == ST_INFO_TREE || state == ST_OPTION || state == ST_SAVE_CHANGES
@@ -386,6 +386,11 @@ TEST_F(UiDispatchTest, ScreensNotYetWiredAreSafe)
         // The calibration flow's screens.
         if (state == ST_CAL_MENU || state == ST_CAL_POINT || state == ST_SAVE_CAL || state == ST_CAL_RESULT
             || state == ST_CAL_COMPENSATION || state == ST_BUFFER_PROMPT || state == ST_UNSTABLE_PROMPT)
+            continue;
+        // The measurement-settings and PID setup screens.
+        if (state == ST_TEMP_SOURCE || state == ST_VERIFY_CAL || state == ST_CAL_EDIT || state == ST_CAL_EDIT_SETUP
+            || state == ST_COMP_COEFF || state == ST_AOUT_HOLD || state == ST_AOUT_HOLD_ALT || state == ST_PID_MODE
+            || state == ST_PID_TUNE || state == ST_PID_CORNERS_1 || state == ST_PID_CORNERS_0)
             continue;
         for (EventCode e : events) {
             int32_t expect = -1;
@@ -611,14 +616,6 @@ TEST_F(UiDispatchTest, ResultsHandedToTheNewTopState)
 
 TEST_F(UiDispatchTest, ManualPidOutputOnTheMeasurementScreen)
 {
-    ui_links.pidui_manual_key = [](EventCode e, float& value) {
-        if (e == EV_UP || e == EV_PID_DOWN) {
-            value += e == EV_UP ? 0.2f : -0.2f;
-            pid_set_manual(value / 100.0f);
-            return int32_t{-1};
-        }
-        return static_cast<int32_t>(EV_PID_NOT_MANUAL);
-    };
     boot();
     // A usable PID in Manual mode offers its output on the screen.
     pid_config.input_line = 0;
