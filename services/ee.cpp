@@ -314,6 +314,22 @@ bool ee_is_ready()
     return ee_ready == 1;
 }
 
+bool ee_file_check()
+{
+    std::lock_guard<std::mutex> g(ee_lock);
+    if (!ee_ready || ee_memory_used)
+        return false;
+    FILE* f = std::fopen(EE_FILE_NAME, "rb");
+    if (f == nullptr)
+        return false;
+    struct stat st;
+    uint8_t head[8];
+    bool ok = fstat(fileno(f), &st) == 0 && st.st_size == static_cast<off_t>(EE_SIZE) && ee_file_is_image(f) &&
+              std::fread(head, 1, sizeof head, f) == sizeof head;
+    std::fclose(f);
+    return ok && head[2] == 'Q' && head[3] == 'V' && head[6] == 'S' && head[7] == 'C';
+}
+
 void ee_read_bytes(uint32_t offset, void* buffer, uint32_t length, int& status)
 {
     std::lock_guard<std::mutex> g(ee_lock);

@@ -54,6 +54,10 @@ bool ee_in_memory();
 // aside, unreadable, or not a file): start-up reports it as an EEPROM error.
 bool ee_found_unusable();
 void ee_open_report(EeOpenReport& out);
+// The memory test's check of the file: it opens, is exactly 2048 bytes long
+// and its markers ("QV" at 2..3, "SC" at 6..7) read back. False while the
+// accesses go to an image in memory.
+bool ee_file_check();
 void ee_read_bytes(uint32_t offset, void* buffer, uint32_t length, int& status);
 void ee_write_bytes(uint32_t offset, const void* data, uint32_t length, int& status);
 bool ee_write_bytes_if_ready(uint32_t offset, const void* data, uint32_t length, int& status);

@@ -30,6 +30,7 @@
 #include "ui/cal_menu.h"
 #include "ui/cal_meter.h"
 #include "ui/cpe.h"
+#include "ui/diag.h"
 #include "ui/mset.h"
 #include "ui/mdsp.h"
 #include "ui/mdsp_diag.h"
@@ -369,22 +370,22 @@ int32_t ui_cal_menu_key(EventCode e) { return cal_menu_key(e, cal_menu); }
 int32_t ui_cal_point_key(EventCode e) { return ui_busy ? UI_STAY : cpe_screen_key(e); }
 int32_t ui_tempsrc_key(EventCode e) { return mset_tempsrc_key(e); }
 int32_t ui_verify_key(EventCode e) { return mset_verify_key(e); }
-int32_t ui_keypad_key(EventCode e) { return ui_key(ui_links.diag_keypad_key, e); }
+int32_t ui_keypad_key(EventCode e) { return diag_keypad_key(e); }
 int32_t ui_din_key(EventCode)
 {
-    ui_call(ui_links.diag_din_draw);
+    diag_din_draw();
     return UI_STAY;
 }
-int32_t ui_lockout_key(EventCode e) { return ui_key(ui_links.diag_lockout_key, e); }
+int32_t ui_lockout_key(EventCode e) { return diag_lockout_key(e); }
 int32_t ui_cal_edit_key(EventCode e)
 {
     return mset_caledit_key(e, ui_cal_channel(ui_cal_code_now()));
 }
-int32_t ui_revision_key(EventCode e) { return ui_key(ui_links.diag_revision_key, e); }
+int32_t ui_revision_key(EventCode e) { return diag_revision_key(e); }
 int32_t ui_condcomp_key(EventCode e) { return mset_condcomp_key(e); }
 int32_t ui_aout_hold_key(EventCode e) { return mset_aout_hold_key(e); }
-int32_t ui_read_relays_key(EventCode e) { return ui_key(ui_links.diag_relays_key, e); }
-int32_t ui_read_aouts_key(EventCode e) { return ui_key(ui_links.diag_aout_read_key, e); }
+int32_t ui_read_relays_key(EventCode e) { return diag_relays_key(e); }
+int32_t ui_read_aouts_key(EventCode e) { return diag_aout_read_key(e); }
 int32_t ui_cal_data_key(EventCode e) { return ui_key(ui_links.dti_cal_data_key, e); }
 int32_t ui_pid_mode_key(EventCode e) { return pidui_mode_key(e); }
 int32_t ui_pid_tune_key(EventCode e) { return pidui_tune_key(e); }
@@ -406,10 +407,10 @@ int32_t ui_max_temp_key(EventCode e)
 }
 int32_t ui_cycle_limit_key(EventCode e) { return ui_key(ui_links.dti_cycle_limits_key, e); }
 int32_t ui_sensor_change_key(EventCode e) { return ui_key(ui_links.pnp_change_key, e); }
-int32_t ui_o2opt_key(EventCode e) { return ui_key(ui_links.diag_o2opt_key, e); }
+int32_t ui_o2opt_key(EventCode e) { return diag_o2opt_key(e); }
 int32_t ui_unstable_key(EventCode e) { return cal_unstable_prompt_key(e); }
 int32_t ui_transfer_key(EventCode e) { return ui_key(ui_links.dti_transfer_key, e); }
-int32_t ui_quick_setup_key(EventCode e) { return ui_key(ui_links.diag_qsetup_notice_key, e); }
+int32_t ui_quick_setup_key(EventCode e) { return diag_qsetup_notice_key(e); }
 
 // Once a second, after the key function of the top state.
 int32_t ui_tick_block(uint8_t top, int32_t result)
@@ -606,18 +607,18 @@ int32_t ui_en_verify_cal()
     mset_verify_enter(ui_cal_channel(ui_cal_code_now()), 0);
     return UI_STAY;
 }
-int32_t ui_en_display_test() { ui_call(ui_links.diag_display_enter); return UI_STAY; }
-int32_t ui_en_memory_test() { ui_call(ui_links.diag_memory_enter); return UI_STAY; }
-int32_t ui_en_keypad_test() { ui_call(ui_links.diag_keypad_enter); return UI_STAY; }
-int32_t ui_en_usb_prompt() { ui_call(ui_links.diag_usb_enter); return UI_STAY; }
-int32_t ui_en_digital_input() { ui_call(ui_links.diag_din_enter); return UI_STAY; }
-int32_t ui_en_lockout() { ui_call(ui_links.diag_lockout_enter); return UI_STAY; }
+int32_t ui_en_display_test() { diag_display_enter(); return UI_STAY; }
+int32_t ui_en_memory_test() { diag_memory_enter(); return UI_STAY; }
+int32_t ui_en_keypad_test() { diag_keypad_enter(); return UI_STAY; }
+int32_t ui_en_usb_prompt() { diag_usb_enter(); return UI_STAY; }
+int32_t ui_en_digital_input() { diag_din_enter(); return UI_STAY; }
+int32_t ui_en_lockout() { diag_lockout_enter(0); return UI_STAY; }
 int32_t ui_en_cal_edit()
 {
     mset_caledit_enter(ui_cal_channel(ui_cal_code_now()), 0);
     return UI_STAY;
 }
-int32_t ui_en_revision() { ui_call(ui_links.diag_revision_enter); return UI_STAY; }
+int32_t ui_en_revision() { diag_revision_enter(); return UI_STAY; }
 int32_t ui_en_comp_coeff()
 {
     mset_condcomp_enter(0, 0);
@@ -636,8 +637,13 @@ int32_t ui_en_messages()
     ui_key_mode = KM_NAV;
     return UI_STAY;
 }
-int32_t ui_en_read_relays() { ui_call(ui_links.diag_relays_enter); return UI_STAY; }
-int32_t ui_en_read_aouts() { ui_call(ui_links.diag_aout_read_enter); return UI_STAY; }
+int32_t ui_en_read_relays()
+{
+    diag.relay_page = 0;
+    diag_relays_enter();
+    return UI_STAY;
+}
+int32_t ui_en_read_aouts() { diag_aout_read_enter(); return UI_STAY; }
 int32_t ui_en_meter_factors() { cal_meter_factors_enter(); return UI_STAY; }
 int32_t ui_en_ph_glass_res() { mdsp_glass_res_enter(ui_active_channel()); return UI_STAY; }
 int32_t ui_en_ph_ref_res() { mdsp_ref_res_enter(ui_active_channel()); return UI_STAY; }
@@ -683,7 +689,7 @@ int32_t ui_en_sensor_change()
     ui_enter_channel(ui_links.pnp_change_enter, ui_link_get<uint8_t>(ui_links.sensor_change_pending, 0));
     return UI_STAY;
 }
-int32_t ui_en_o2_optical() { ui_call(ui_links.diag_o2opt_enter); return UI_STAY; }
+int32_t ui_en_o2_optical() { diag_o2opt_enter(); return UI_STAY; }
 int32_t ui_en_unstable() { cal_unstable_prompt(0); return UI_STAY; }
 int32_t ui_en_transfer() { ui_enter_channel(ui_links.dti_show_transfer, 0); return UI_STAY; }
 int32_t ui_en_transfer_at_arrow() { ui_enter_channel(ui_links.dti_show_transfer, 1); return UI_STAY; }
@@ -693,7 +699,7 @@ int32_t ui_en_reinstall()
     ui_key_mode = KM_ENTER_ONLY;
     return UI_STAY;
 }
-int32_t ui_en_quick_setup() { ui_call(ui_links.diag_qsetup_notice_enter); return UI_STAY; }
+int32_t ui_en_quick_setup() { diag_qsetup_notice_enter(0); return UI_STAY; }
 
 }  // namespace
 

@@ -34,26 +34,6 @@ struct UiLinks {
     void (*pnp_change_sensor_msg)();
     void (*pnp_dtk_checks)();
 
-    // Service diagnostic screens.
-    void (*diag_display_enter)();
-    void (*diag_memory_enter)();
-    void (*diag_keypad_enter)();
-    UiKeyFn diag_keypad_key;
-    void (*diag_usb_enter)();
-    void (*diag_din_enter)();
-    void (*diag_din_draw)();
-    void (*diag_lockout_enter)();
-    UiKeyFn diag_lockout_key;
-    void (*diag_revision_enter)();
-    UiKeyFn diag_revision_key;
-    void (*diag_relays_enter)();
-    UiKeyFn diag_relays_key;
-    void (*diag_aout_read_enter)();
-    UiKeyFn diag_aout_read_key;
-    void (*diag_o2opt_enter)();
-    UiKeyFn diag_o2opt_key;
-    void (*diag_qsetup_notice_enter)();
-    UiKeyFn diag_qsetup_notice_key;
 
     // Digital-sensor information screens.
     void (*dti_show_cal_data)(uint8_t channel);

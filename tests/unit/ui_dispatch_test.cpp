@@ -29,6 +29,7 @@
 #include "ui/cal_menu.h"
 #include "settings/hold.h"
 #include "ui/npg.h"
+#include "ui/diag.h"
 #include "ui/ui.h"
 #include "ui/ui_events.h"
 #include "ui/opt.h"
@@ -377,7 +378,8 @@ TEST_F(UiDispatchTest, ScreensNotYetWiredAreSafe)
     // Every state's key function answers -1, except the screens defined here
     // and the menus, the measurement-settings and PID screens, the option
     // screens, the parameter pages, "Save Changes", the Messages screen, the
-    // line setup and the calibration screens (tested on their own).
+    // line setup, the calibration and the service screens (tested on their
+    // own).
     const EventCode events[] = {EV_ENTER, EV_UP, EV_ESC, EV_RESUME, EV_TICK, 0x1FF300};
     for (int state = 1; state <= 60; ++state) {
         if (state == ST_MENU_TREE || state == ST_INFO_TREE || state == ST_OPTION || state == ST_SAVE_CHANGES
@@ -391,6 +393,11 @@ TEST_F(UiDispatchTest, ScreensNotYetWiredAreSafe)
         if (state == ST_TEMP_SOURCE || state == ST_VERIFY_CAL || state == ST_CAL_EDIT || state == ST_CAL_EDIT_SETUP
             || state == ST_COMP_COEFF || state == ST_AOUT_HOLD || state == ST_AOUT_HOLD_ALT || state == ST_PID_MODE
             || state == ST_PID_TUNE || state == ST_PID_CORNERS_1 || state == ST_PID_CORNERS_0)
+            continue;
+        // The service screens.
+        if (state == ST_KEYPAD_TEST || state == ST_DIGITAL_INPUT || state == ST_LOCKOUT || state == ST_REVISION
+            || state == ST_READ_RELAYS || state == ST_READ_AOUTS || state == ST_O2_OPTICAL_DIAG
+            || state == ST_QUICK_SETUP)
             continue;
         for (EventCode e : events) {
             int32_t expect = -1;
@@ -575,11 +582,6 @@ TEST_F(UiDispatchTest, TickTailOutputTasksPollAndSensorChange)
 
 TEST_F(UiDispatchTest, ResultsHandedToTheNewTopState)
 {
-    static std::vector<EventCode> relay_keys;
-    ui_links.diag_relays_key = [](EventCode e) {
-        relay_keys.push_back(e);
-        return int32_t{0x77};
-    };
     boot();
     // Back to the menu: the menu resumes and draws its item again. The
     // item is a locked "Configure", whose ENTER asks for the password.
@@ -605,12 +607,18 @@ TEST_F(UiDispatchTest, ResultsHandedToTheNewTopState)
     EXPECT_EQ(ui_dispatch(ST_OPTION, EV_UP), -1);
     EXPECT_EQ(opt_edit.value[0], 1);
     EXPECT_TRUE(hx::row_has_text(11, "French"));
+    set_stack({0, 2, ST_READ_AOUTS});
+    diag_aout_read_enter();
+    EXPECT_EQ(ui_dispatch(ST_READ_AOUTS, EV_PREV_FIELD), -1);  // to the arrow
+    EXPECT_EQ(ui_dispatch(ST_READ_AOUTS, EV_ENTER), static_cast<int32_t>(EV_BACK_TO_MENU));
+    // Pop-old: the popped screen still gets the code (Read Relays redraws
+    // its values with it).
     set_stack({0, 2, ST_READ_RELAYS});
-    EXPECT_EQ(ui_dispatch(ST_READ_RELAYS, EV_UP), 0x77);
-    EXPECT_EQ(relay_keys.back(), EV_UP);
-    // Pop-old: the popped screen still gets the code.
-    EXPECT_EQ(ui_dispatch(ST_READ_RELAYS, EV_POP_OLD), 0x77);
-    EXPECT_EQ(relay_keys.back(), EV_POP_OLD);
+    diag.relay_page = 0;
+    diag_relays_enter();
+    relay_state[0].store(1);
+    EXPECT_EQ(ui_dispatch(ST_READ_RELAYS, EV_POP_OLD), -1);
+    EXPECT_EQ(hx::row_text(11).substr(option_screens[16].value_x[0][0] / 6, 1), "1");
     EXPECT_EQ(stack(), (Stack{0, 2}));
 }
 
