@@ -202,10 +202,9 @@ TEST_F(UiDispatchTest, AnEntryWhoseCodeIsNotInItsTableStaysOnTheCurrentScreen)
     boot();
 
     // An option screen whose code is not in the opening-code table (yet):
-    // the sensor model screen (entry 55); the relay delay page (entry 10),
-    // whose editor is not part of the firmware yet.
+    // the sensor model screen (entry 55).
     opt_show(42, 0);
-    for (uint32_t event : {EV_OPT71_SENSOR_MODEL, uint32_t{0x1025}}) {
+    for (uint32_t event : {EV_OPT71_SENSOR_MODEL}) {
         set_stack({0, 2});
         ui_key_mode = KM_LINES_AB;
         EXPECT_EQ(ui_dispatch(ST_MENU_TREE, event), -1) << std::hex << event;

@@ -1,0 +1,373 @@
+// The parameter pages of the relays, alarm, cleaning, pH, oxygen, analog
+// outputs, set points and PID as a user meets them: each page opens with
+// the values of the edit copies, keys edit its fields (with their units),
+// ENTER checks and stores into the edit copy and leads on, and only "Save
+// Changes" Yes reaches the image. End to end: a set point limit typed on its
+// page switches its relay, an output range typed on its page sets the
+// current.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fw_test.h"
+#include "hw/sim_input.h"
+#include "outputs/alm.h"
+#include "outputs/ao.h"
+#include "outputs/cln.h"
+#include "outputs/pid.h"
+#include "outputs/rly.h"
+#include "outputs/sp.h"
+#include "services/ee.h"
+#include "services/evq.h"
+#include "services/key.h"
+#include "services/lcd.h"
+#include "services/lcd_text.h"
+#include "settings/cfg.h"
+#include "settings/cfg_meas.h"
+#include "settings/cfg_pressure.h"
+#include "settings/cfg_system.h"
+#include "settings/chcfg.h"
+#include "ui/menu.h"
+#include "ui/npg.h"
+#include "ui/npg_pages.h"
+#include "ui/opt.h"
+#include "ui/ui.h"
+#include "ui/ui_events.h"
+
+namespace {
+
+using Stack = std::vector<uint8_t>;
+
+Stack stack()
+{
+    return Stack(ui_state_stack, ui_state_stack + ui_state_depth);
+}
+
+std::string text(int field)
+{
+    return npg_fields[field].text;
+}
+
+std::string blinking()
+{
+    return lcd_blink.active ? std::string(lcd_blink.text) : std::string();
+}
+
+class NpgPagesTest : public FwTest {
+protected:
+    void SetUp() override
+    {
+        FwTest::SetUp();
+        hx::boot(true);
+        hx::passes(2);
+        while (evq_pending())
+            evq_pop();
+    }
+
+    // MENU, edits of the fresh edit copies, then the code that opens the
+    // page (the menus' Configure list is the menu shown last, as when the
+    // pages are reached from their option screens).
+    static void open(uint32_t code, const std::function<void()>& setup = {})
+    {
+        hx::press(KEY_MENU);
+        ASSERT_EQ(stack(), (Stack{0, 2}));
+        menu_last_id = MN_CONFIGURE;
+        if (setup)
+            setup();
+        uint8_t page = npg_page_index(code);
+        if (code == 0x1019 || code == 0x100E || code == 0x100A) {
+            // Shown in place by the page before them (no stack rule takes
+            // their codes): the state is pushed and the page shown directly.
+            evq_post(0x100C);
+            hx::passes(2);
+            ASSERT_EQ(ui_top_state(), ST_PARAM_PAGE);
+            npg_enter(ST_PARAM_PAGE, page);
+        } else {
+            evq_post(code);
+            hx::passes(2);
+        }
+        ASSERT_EQ(ui_top_state(), ST_PARAM_PAGE) << std::hex << code;
+        ASSERT_EQ(npg_page->id, page);
+        hx::take_posted();
+    }
+
+    // CAL until the cursor is on character c of field f.
+    static void go_to(int f, int c)
+    {
+        for (int i = 0; i < 30 && !(npg_cursor == c && npg_field == f); ++i)
+            hx::press(KEY_CAL);
+        ASSERT_TRUE(npg_cursor == c && npg_field == f) << f << " " << c;
+    }
+
+    // Types the characters into field f from its first one, UP stepping
+    // each until it shows; the cursor stays on the last one.
+    static void type(int f, const std::string& s)
+    {
+        go_to(f, 0);
+        for (size_t i = 0; i < s.size(); ++i) {
+            for (int k = 0; k < 13 && npg_fields[f].text[i] != s[i]; ++k)
+                hx::press(KEY_UP);
+            ASSERT_EQ(npg_fields[f].text[i], s[i]) << text(f);
+            if (i + 1 < s.size())
+                hx::press(KEY_CAL);
+        }
+    }
+
+    // UP on the unit position of field f until the field's unit is code.
+    static void unit(uint8_t page, int f, uint8_t code)
+    {
+        go_to(f, 5);
+        for (int k = 0; k < 6 && npg_unit_code(npg_page_param(page), npg_fields[f].unit_index) != code; ++k)
+            hx::press(KEY_UP);
+        ASSERT_EQ(npg_unit_code(npg_page_param(page), npg_fields[f].unit_index), code);
+    }
+
+    static float image_float(uint32_t offset)
+    {
+        std::string img = hx::read_image();
+        float v = 0.0f;
+        std::memcpy(&v, img.data() + offset, sizeof v);
+        return v;
+    }
+
+    // "Save Changes": the answer (UP steps from "Yes & Exit"), then the
+    // wait.
+    static void save_changes(int ups)
+    {
+        ASSERT_EQ(ui_top_state(), ST_SAVE_CHANGES);
+        for (int i = 0; i < ups; ++i)
+            hx::press(KEY_UP);
+        hx::press(KEY_ENTER);
+        hx::passes(110);
+    }
+};
+
+}  // namespace
+
+TEST_F(NpgPagesTest, EachPageOpensWithItsEditCopyAndStoresWhatIsTyped)
+{
+    struct Case {
+        const char* name;
+        uint32_t code;
+        std::function<void()> setup;   // edit copies before the page opens
+        std::string shown0, shown1;    // the fields as the page opens ("?" unchecked)
+        std::function<void()> keys;    // the edit, ending on a field
+        std::function<bool()> stored;  // the edit copies after ENTER
+        uint8_t then_state;            // the state on top after ENTER (POSTED: the result only)
+        int then_id;                   // its page or option screen (-1 unchecked), or the result
+    };
+    MeasSettingsEdit& m = cfg_meas_edit;
+    constexpr uint8_t POSTED = 255;  // a screen other helpers' modules open
+    const Case cases[] = {
+        {"relay delay and hysteresis", 0x1025,
+         [] { opt_relay_index = 2; relay_cfg_edit.delay[2] = 10.0f; relay_cfg_edit.hysteresis[2] = 5.0f; },
+         "010", "05", [] { type(0, "025"); type(1, "07"); },
+         [] { return relay_cfg_edit.delay[2] == 25.0f && relay_cfg_edit.hysteresis[2] == 7.0f; }, ST_OPTION, 3},
+        {"alarm relay polarity and delay", 0x1029,
+         [] {
+             alarm_cfg_edit.relay = 1;
+             alarm_cfg_edit.enable[ALM_POWER_FAILURE] = 0;
+             relay_cfg_edit.polarity[1] = RLY_INVERTED;
+             relay_cfg_edit.delay[1] = 1.0f;
+         },
+         "?", "001", [] { hx::press(KEY_UP); type(1, "012"); },
+         [] { return relay_cfg_edit.polarity[1] == RLY_NORMAL && relay_cfg_edit.delay[1] == 12.0f; },
+         ST_SAVE_CHANGES, -1},
+        {"pH STC of both channels, then IP and STC in place", 0x1019,
+         [&] { m.stc[0] = 0.0f; m.stc[1] = 0.0f; }, "0.000", "0.000", [] { type(0, "-.015"); type(1, "0.020"); },
+         [&] { return std::fabs(m.stc[0] + 0.015f) < 1e-6f && std::fabs(m.stc[1] - 0.02f) < 1e-6f; },
+         ST_PARAM_PAGE, 3},
+        {"isothermal point and STC, then the reference in place", 0x100C,
+         [&] { m.iso_point[0] = 7.0f; m.stc[0] = 0.0f; }, "7.000", "0.0000",
+         [] { type(0, "6.500"); type(1, "0.0200"); },
+         [&] { return m.iso_point[0] == 6.5f && std::fabs(m.stc[0] - 0.02f) < 1e-6f; }, ST_PARAM_PAGE, 18},
+        {"STC reference temperature", 0x1018, [&] { m.stc_off[0] = 0; m.stc_ref_temp[0] = 25.0f; }, "?", "25.00",
+         [] { type(1, "30.00"); }, [&] { return m.stc_ref_temp[0] == 30.0f; }, POSTED, EV_OPT73_CAL_INFO},
+        {"cleaning interval and time", 0x1008,
+         [] { clean_cfg_edit.interval = 24.0f; clean_cfg_edit.clean_time = 60.0f; }, "24.00", "0060",
+         [] { type(0, "2.000"); type(1, "7200"); },
+         [] { return clean_cfg_edit.interval == 2.0f && clean_cfg_edit.clean_time == 7200.0f; }, ST_OPTION, 19},
+        {"pressures with their units, then salinity in place", 0xB00002,
+         [&] {
+             m.cal_pressure[0] = 1013.0f;
+             m.process_pressure[0] = 1013.0f;
+             press_units_edit.cal_unit[0] = PU_MBAR;
+             press_units_edit.process_unit[0] = PU_MBAR;
+         },
+         "1013.", "1013.",
+         [] {
+             type(0, "760.0");
+             hx::press(KEY_CAL);  // the unit after the field
+             hx::press(KEY_UP);
+             type(1, "1000.");
+         },
+         [&] {
+             return m.cal_pressure[0] == 760.0f && press_units_edit.cal_unit[0] == PU_HPA
+                 && m.process_pressure[0] == 1000.0f && press_units_edit.process_unit[0] == PU_MBAR;
+         },
+         ST_PARAM_PAGE, 6},
+        {"salinity and humidity", 0x100E, [&] { m.salinity[0] = 0.0f; m.humidity_pct[0] = 100.0f; }, "0.000", "100",
+         [] { type(0, "35.00"); type(1, "080"); },
+         [&] { return m.salinity[0] == 35.0f && m.humidity_pct[0] == 80.0f; }, ST_SAVE_CHANGES, -1},
+        {"set point 2 high and low, the low one in micro", 0xFFE,
+         [] {
+             opt_item_index = 1;
+             sp_cfg_edit.source_line[1] = 0;
+             sp_cfg_edit.type[1] = SP_OUTSIDE;
+             sp_cfg_edit.high[1] = 0.002f;
+             sp_cfg_edit.low[1] = 0.001f;
+             npg_sp_type = SP_OUTSIDE;
+         },
+         "2.000", "1.000",
+         [] {
+             type(0, "5.000");
+             unit(13, 1, 4);
+             type(1, "500.0");
+         },
+         [] { return std::fabs(sp_cfg_edit.high[1] - 0.005f) < 1e-9f && std::fabs(sp_cfg_edit.low[1] - 5e-4f) < 1e-9f; },
+         ST_OPTION, 1},
+        {"set point limit of a High set point", 0x1024,
+         [] {
+             opt_item_index = 0;
+             sp_cfg_edit.source_line[0] = 0;
+             sp_cfg_edit.type[0] = SP_HIGH;
+             sp_cfg_edit.high[0] = 0.002f;
+             npg_sp_type = SP_HIGH;
+         },
+         "?", "2.000", [] { type(1, "3.000"); },
+         [] { return std::fabs(sp_cfg_edit.high[0] - 0.003f) < 1e-9f; }, ST_OPTION, 1},
+        {"set point limit of a Low set point", 0x1024,
+         [] {
+             opt_item_index = 0;
+             sp_cfg_edit.source_line[0] = 0;
+             sp_cfg_edit.type[0] = SP_LOW;
+             sp_cfg_edit.high[0] = 0.002f;
+             sp_cfg_edit.low[0] = 0.001f;
+             npg_sp_type = SP_LOW;
+         },
+         "?", "1.000", [] { type(1, "3.000"); },
+         [] { return std::fabs(sp_cfg_edit.low[0] - 0.003f) < 1e-9f && sp_cfg_edit.high[0] == 0.002f; }, ST_OPTION,
+         1},
+        {"set point margin", 0x1007,
+         [] {
+             opt_item_index = 0;
+             sp_cfg_edit.type[0] = SP_USP;
+             sp_cfg_edit.margin[0] = 10.0f;
+             npg_sp_type = SP_USP;
+         },
+         "?", "10.00", [] { type(1, "20.00"); }, [] { return sp_cfg_edit.margin[0] == 20.0f; }, ST_OPTION, 1},
+        {"a set point that is off", 0x1041,
+         [] {
+             opt_item_index = 0;
+             sp_cfg_edit.type[0] = SP_OFF;
+             npg_sp_type = SP_OFF;
+         },
+         "?", "?", [] {}, [] { return sp_cfg_edit.type[0] == SP_OFF; }, ST_OPTION, 1},
+        {"output range of a normal output", 0xFFF,
+         [] {
+             opt_item_index = 0;
+             ao_cfg_edit.source_line[0] = 0;
+             ao_cfg_edit.type[0] = AO_NORMAL;
+             ao_cfg_edit.minimum[0] = 0.0f;
+             ao_cfg_edit.maximum[0] = 0.002f;
+         },
+         "0.000", "2.000", [] { type(1, "4.000"); },
+         [] { return ao_cfg_edit.minimum[0] == 0.0f && std::fabs(ao_cfg_edit.maximum[0] - 0.004f) < 1e-9f; },
+         ST_AOUT_HOLD, -1},
+        {"output range of a bi-linear output, then its mid point in place", 0xFFF,
+         [] {
+             opt_item_index = 0;
+             ao_cfg_edit.source_line[0] = 0;
+             ao_cfg_edit.type[0] = AO_BILINEAR;
+             ao_cfg_edit.maximum[0] = 0.002f;
+         },
+         "?", "2.000", [] {}, [] { return std::fabs(ao_cfg_edit.maximum[0] - 0.002f) < 1e-9f; }, ST_PARAM_PAGE, 15},
+        {"mid point of a bi-linear output", 0x100A,
+         [] {
+             opt_item_index = 0;
+             ao_cfg_edit.source_line[0] = 0;
+             ao_cfg_edit.type[0] = AO_BILINEAR;
+             ao_cfg_edit.middle[0] = 0.001f;
+         },
+         "?", "1.000", [] { type(1, "1.500"); },
+         [] { return std::fabs(ao_cfg_edit.middle[0] - 0.0015f) < 1e-9f; }, ST_AOUT_HOLD, -1},
+        {"second range of an auto-range output", 0x100A,
+         [] {
+             opt_item_index = 0;
+             ao_cfg_edit.source_line[0] = 0;
+             ao_cfg_edit.type[0] = AO_AUTORANGE;
+             ao_cfg_edit.maximum2[0] = 0.02f;
+         },
+         "?", "20.00", [] { type(1, "30.00"); },
+         [] { return std::fabs(ao_cfg_edit.maximum2[0] - 0.03f) < 1e-8f; }, ST_OPTION, 18},
+        {"PID set point and dead band", 0x1032,
+         [] {
+             pid_edit.input_line = 0;
+             pid_edit.set_point = 0.001f;
+             pid_edit.dead_band = 0.0f;
+             pid_edit.prop_limit_low = 0.0f;
+             pid_edit.prop_limit_high = 0.01f;
+         },
+         "1.000", "0.000", [] { type(0, "2.000"); },
+         [] { return std::fabs(pid_edit.set_point - 0.002f) < 1e-9f && pid_edit.dead_band == 0.0f; }, ST_PARAM_PAGE,
+         25},
+        {"PID proportional limits", 0x1034,
+         [] {
+             pid_edit.input_line = 0;
+             pid_edit.set_point = 0.001f;
+             pid_edit.dead_band = 0.0f;
+             pid_edit.prop_limit_low = 0.0f;
+             pid_edit.prop_limit_high = 0.01f;
+         },
+         "0.000", "10.00", [] { type(1, "08.00"); },
+         [] { return pid_edit.prop_limit_low == 0.0f && std::fabs(pid_edit.prop_limit_high - 0.008f) < 1e-9f; },
+         ST_PID_CORNERS_0, -1},
+        {"relay of a set point in volts: its hysteresis in mV", 0x1083,
+         [] {
+             opt_relay_index = 3;
+             opt_item_index = 0;
+             sp_edit_kind[0] = 15;
+             relay_cfg_edit.delay[3] = 10.0f;
+             relay_cfg_edit.hysteresis[3] = 0.005f;
+         },
+         "010", "5.000", [] { type(0, ".50"); type(1, "20.00"); },
+         [] {
+             return relay_cfg_edit.delay[3] == 0.5f && std::fabs(relay_cfg_edit.hysteresis[3] - 0.02f) < 1e-7f;
+         },
+         ST_OPTION, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        open(c.code, c.setup);
+        if (c.shown0 != "?") {
+            EXPECT_EQ(text(0), c.shown0);
+        }
+        if (c.shown1 != "?") {
+            EXPECT_EQ(text(1), c.shown1);
+        }
+        c.keys();
+        hx::take_posted();
+        hx::press(KEY_ENTER);
+        EXPECT_TRUE(c.stored()) << hx::row_text(11) << "|" << hx::row_text(12);
+        if (c.then_state == POSTED) {
+            std::vector<uint32_t> p = hx::take_posted();
+            EXPECT_NE(std::find(p.begin(), p.end(), static_cast<uint32_t>(c.then_id)), p.end());
+            continue;
+        }
+        EXPECT_EQ(ui_top_state(), c.then_state);
+        if (c.then_id >= 0 && ui_top_state() == ST_PARAM_PAGE) {
+            EXPECT_EQ(npg_page->id, c.then_id);
+        } else if (c.then_id >= 0) {
+            EXPECT_EQ(opt_edit.id, c.then_id);
+        }
+        // Nothing reaches the live settings before "Save Changes".
+        EXPECT_EQ(relay_cfg.delay[2], 10.0f);
+    }
+}
