@@ -53,11 +53,6 @@ std::string text(int field)
     return npg_fields[field].text;
 }
 
-std::string blinking()
-{
-    return lcd_blink.active ? std::string(lcd_blink.text) : std::string();
-}
-
 class NpgPagesTest : public FwTest {
 protected:
     void SetUp() override
@@ -369,5 +364,394 @@ TEST_F(NpgPagesTest, EachPageOpensWithItsEditCopyAndStoresWhatIsTyped)
         }
         // Nothing reaches the live settings before "Save Changes".
         EXPECT_EQ(relay_cfg.delay[2], 10.0f);
+    }
+}
+
+TEST_F(NpgPagesTest, ASetPointLimitTypedOnItsPageSwitchesRelayThreeAfterItsDelay)
+{
+    ASSERT_EQ(channel_cfg.display_cfg.line_param[0], 1) << "line a shows conductivity";
+    sim_set_input(0, SIM_RTD, 1097.35f);  // 25 °C on the Pt1000
+    sim_set_input(0, SIM_OHM, 2175.0f);   // below 2 mS/cm
+    hx::advance_ms(5000);
+    float below = channel_cfg.display_cfg.line_value[0];
+    ASSERT_EQ(channel_cfg.display_cfg.line_status[0], 0);
+    ASSERT_GT(below, 0.0f);
+    ASSERT_LT(below, 0.002f / 1.1f);
+
+    // MENU > Configure > Set Points: set point 1 on line a, type High.
+    hx::press(KEY_MENU);
+    hx::press(KEY_UP);
+    hx::press(KEY_ENTER);  // Configure
+    hx::press(KEY_UP);
+    hx::press(KEY_UP);
+    hx::press(KEY_ENTER);  // Set Points
+    ASSERT_EQ(ui_top_state(), ST_OPTION);
+    ASSERT_EQ(opt_edit.id, 0);
+    ASSERT_EQ(sp_cfg_edit.source_line[0], 0);
+    for (uint8_t k : {KEY_CAL, KEY_CAL, KEY_UP})
+        hx::press(k);
+    ASSERT_EQ(sp_cfg_edit.type[0] == SP_HIGH || opt_edit.value[3] == SP_HIGH, true);
+    hx::press(KEY_ENTER);
+    // Its limit page: 2 mS/cm.
+    ASSERT_EQ(ui_top_state(), ST_PARAM_PAGE);
+    ASSERT_EQ(npg_page->id, 16);
+    type(1, "2.000");
+    unit(16, 1, 3);  // "m"
+    EXPECT_TRUE(hx::row_has_text(12, "SP1 High = 2.000 m"));
+    hx::press(KEY_ENTER);
+    EXPECT_FLOAT_EQ(sp_cfg_edit.high[0], 0.002f);
+    EXPECT_FLOAT_EQ(sp_cfg.high[0] == 0.002f ? 1.0f : 0.0f, 0.0f) << "not live before Save Changes";
+    // Out of range alarm and relay, the relay's delay page, its hold mode,
+    // then "Save Changes" "Yes & Exit".
+    ASSERT_EQ(ui_top_state(), ST_OPTION);
+    ASSERT_EQ(opt_edit.id, 1);
+    hx::press(KEY_ENTER);
+    ASSERT_EQ(ui_top_state(), ST_PARAM_PAGE);
+    ASSERT_EQ(npg_page->id, 0);
+    EXPECT_EQ(text(0), "010");
+    hx::press(KEY_ENTER);
+    ASSERT_EQ(ui_top_state(), ST_OPTION);
+    ASSERT_EQ(opt_edit.id, 3);
+    hx::press(KEY_ENTER);
+    save_changes(0);
+    ASSERT_EQ(stack(), (Stack{0}));
+    ASSERT_EQ(sp_cfg.type[0], SP_HIGH);
+    ASSERT_EQ(sp_cfg.relay[0], 2);
+    EXPECT_FLOAT_EQ(sp_cfg.high[0], 0.002f);
+    EXPECT_FLOAT_EQ(image_float(SP_EE_HIGH), 0.002f);
+
+    hx::advance_ms(5000);
+    EXPECT_EQ(relay_state[2].load(), 0) << "below the limit";
+    sim_set_input(0, SIM_OHM, 2175.0f / 5.0f);  // five times the conductivity
+    uint64_t start = hx::now_ms();
+    while (relay_state[2].load() == 0 && hx::now_ms() - start < 30000)
+        hx::advance_ms(1000);
+    uint64_t took = hx::now_ms() - start;
+    ASSERT_GT(channel_cfg.display_cfg.line_value[0], 0.002f * 1.1f);
+    EXPECT_EQ(relay_state[2].load(), 1);
+    EXPECT_GE(took, 10000u) << "relay 3's delay is 10 s";
+    EXPECT_LE(took, 16000u);
+}
+
+TEST_F(NpgPagesTest, AnOutputRangeTypedOnItsPageSetsTheCurrent)
+{
+    sim_set_input(0, SIM_RTD, 1097.35f);
+    sim_set_input(0, SIM_OHM, 2175.0f);
+    hx::advance_ms(5000);
+    ASSERT_EQ(ao_cfg.source_line[0], 0);
+    ASSERT_EQ(ao_cfg.range[0], AO_RANGE_4_20);
+
+    // MENU > Configure > Analog Outputs: output 1, its type, its range.
+    hx::press(KEY_MENU);
+    hx::press(KEY_UP);
+    hx::press(KEY_ENTER);  // Configure
+    hx::press(KEY_UP);
+    hx::press(KEY_ENTER);  // Analog Outputs
+    ASSERT_EQ(ui_top_state(), ST_OPTION);
+    ASSERT_EQ(opt_edit.id, 27);
+    hx::press(KEY_ENTER);
+    ASSERT_EQ(opt_edit.id, 28);
+    hx::press(KEY_ENTER);
+    ASSERT_EQ(ui_top_state(), ST_PARAM_PAGE);
+    ASSERT_EQ(npg_page->id, 14);
+    // 0 to 2 mS/cm.
+    type(0, "0.000");
+    type(1, "2.000");
+    unit(14, 1, 3);
+    hx::press(KEY_ENTER);
+    EXPECT_EQ(ao_cfg_edit.minimum[0], 0.0f);
+    EXPECT_FLOAT_EQ(ao_cfg_edit.maximum[0], 0.002f);
+    ASSERT_EQ(ui_top_state(), ST_AOUT_HOLD);
+    // The hold mode screen's ENTER on its field leads to "Save Changes".
+    evq_post(EV_SAVE_CHANGES);
+    hx::passes(2);
+    save_changes(0);
+    ASSERT_EQ(stack(), (Stack{0}));
+    EXPECT_FLOAT_EQ(ao_cfg.maximum[0], 0.002f);
+
+    // The current follows the line within the new range.
+    for (float ohm : {2175.0f, 2175.0f * 2.0f}) {
+        sim_set_input(0, SIM_OHM, ohm);
+        hx::advance_ms(4000);
+        float v = channel_cfg.display_cfg.line_value[0];
+        ASSERT_GT(v, 0.0f);
+        ASSERT_LT(v, 0.002f);
+        EXPECT_NEAR(ao_current_ma[0].load(), 4.0f + 16.0f * v / 0.002f, 0.02f) << v;
+    }
+}
+
+TEST_F(NpgPagesTest, ChecksAndRepairsAtTheirLimits)
+{
+    struct Case {
+        const char* name;
+        uint32_t code;
+        std::function<void()> setup;
+        std::function<void()> keys;     // ENTER follows
+        std::function<bool()> stored;   // the edit copies after ENTER
+        const char* row11;              // a text row 11 then shows ("" unchecked)
+        uint8_t page_after;             // the page shown then (255: another state)
+    };
+    auto cleaning = [] {
+        clean_cfg_edit.interval = 24.0f;
+        clean_cfg_edit.clean_time = 60.0f;
+    };
+    auto kept = [] { return clean_cfg_edit.interval == 24.0f && clean_cfg_edit.clean_time == 60.0f; };
+    auto sp_outside = [] {
+        opt_item_index = 0;
+        sp_cfg_edit.source_line[0] = 0;
+        sp_cfg_edit.type[0] = SP_OUTSIDE;
+        sp_cfg_edit.high[0] = 0.002f;
+        sp_cfg_edit.low[0] = 0.001f;
+        npg_sp_type = SP_OUTSIDE;
+    };
+    auto relay_of_line = [](uint8_t kind, float h) {
+        return [kind, h] {
+            opt_relay_index = 3;
+            opt_item_index = 0;
+            sp_edit_kind[0] = kind;
+            relay_cfg_edit.hysteresis[3] = h;
+        };
+    };
+    const Case cases[] = {
+        {"interval at its maximum", 0x1008, cleaning, [] { type(0, "999.9"); },
+         [] { return std::fabs(clean_cfg_edit.interval - 999.9f) < 1e-3f; }, "", 255},
+        {"interval above its maximum", 0x1008, cleaning, [] { type(0, "1000."); }, kept, "Invalid Interval", 255},
+        {"clean time one second over the interval", 0x1008, cleaning, [] { type(0, "2.000"); type(1, "7201"); },
+         kept, "Invalid Clean Time", 255},
+        {"humidity above 100 %", 0x100E, [] { cfg_meas_edit.humidity_pct[0] = 50.0f; }, [] { type(1, "101"); },
+         [] { return cfg_meas_edit.humidity_pct[0] == 100.0f && text(1) == "100"; }, "", 255},
+        {"set point high not above low: swapped, the page stays", 0xFFE, sp_outside,
+         [] { type(0, "5.000"); type(1, "7.000"); },
+         [] {
+             return std::fabs(sp_cfg_edit.high[0] - 0.007f) < 1e-9f && std::fabs(sp_cfg_edit.low[0] - 0.005f) < 1e-9f
+                 && npg_field == 0 && npg_cursor == 0;
+         },
+         "", 13},
+        {"output minimum above maximum: swapped", 0xFFF,
+         [] {
+             opt_item_index = 0;
+             ao_cfg_edit.source_line[0] = 0;
+             ao_cfg_edit.minimum[0] = 0.0f;
+             ao_cfg_edit.maximum[0] = 0.002f;
+         },
+         [] { type(0, "4.000"); unit(14, 0, 3); },
+         [] {
+             return std::fabs(ao_cfg_edit.minimum[0] - 0.002f) < 1e-9f
+                 && std::fabs(ao_cfg_edit.maximum[0] - 0.004f) < 1e-9f;
+         },
+         "", 255},
+        {"a hysteresis typed with a sign is stored as its size", 0x1083, relay_of_line(14, 0.1f),
+         [] { type(1, "-0.50"); }, [] { return relay_cfg_edit.hysteresis[3] == 0.5f; }, "", 255},
+        {"a hysteresis beyond what the relays keep", 0x1083, relay_of_line(12, 1.0f), [] { type(1, "99999"); },
+         [] { return relay_cfg_edit.hysteresis[3] == 99.0f; }, "", 255},
+        {"PID limits inside set point and dead band are widened, the page stays", 0x1034,
+         [] {
+             pid_edit.input_line = 0;
+             pid_edit.set_point = 0.005f;
+             pid_edit.dead_band = 0.001f;
+             pid_edit.prop_limit_low = 0.0f;
+             pid_edit.prop_limit_high = 0.01f;
+         },
+         [] { type(0, "6.000"); },
+         [] {
+             return pid_edit.prop_limit_low < 0.004f && std::fabs(pid_edit.prop_limit_high - 0.01f) < 1e-9f
+                 && text(0) == "4.000";
+         },
+         "", 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        open(c.code, c.setup);
+        c.keys();
+        hx::press(KEY_ENTER);
+        EXPECT_TRUE(c.stored()) << hx::row_text(11) << "|" << hx::row_text(12);
+        if (c.row11[0] != 0) {
+            EXPECT_TRUE(hx::row_has_text(11, c.row11)) << hx::row_text(11);
+            EXPECT_EQ(ui_key_mode, KM_ENTER_RESUME);
+            // ENTER shows the page again with the values kept.
+            hx::press(KEY_ENTER);
+            EXPECT_EQ(ui_top_state(), ST_PARAM_PAGE);
+            EXPECT_EQ(text(0), "24.00");
+            EXPECT_EQ(text(1), "0060");
+        }
+        if (c.page_after != 255) {
+            EXPECT_EQ(ui_top_state(), ST_PARAM_PAGE);
+            EXPECT_EQ(npg_page->id, c.page_after);
+        }
+    }
+}
+
+TEST_F(NpgPagesTest, StoredValuesOutsideTheirRangeOpenRepaired)
+{
+    // A relay hysteresis of 120 % opens as 05 and stays 5 in the edit copy
+    // without ENTER; a volts hysteresis beyond 2 V opens as 0 mV.
+    open(0x1025, [] {
+        opt_relay_index = 0;
+        relay_cfg_edit.hysteresis[0] = 120.0f;
+    });
+    EXPECT_EQ(text(1), "05");
+    EXPECT_TRUE(hx::row_has_text(12, "R1 Hysteresis = 05 %"));
+    EXPECT_EQ(relay_cfg_edit.hysteresis[0], 5.0f);
+
+    TearDown();
+    SetUp();
+    open(0x1083, [] {
+        opt_relay_index = 1;
+        opt_item_index = 0;
+        sp_edit_kind[0] = 34;
+        relay_cfg_edit.hysteresis[1] = 3.0f;
+    });
+    EXPECT_EQ(relay_cfg_edit.hysteresis[1], 0.0f);
+    EXPECT_EQ(npg_field_value(1), 0.0f);
+    EXPECT_NE(hx::find_text(12, "mV"), -1);
+}
+
+TEST_F(NpgPagesTest, TestCurrentsDriveTheOutputsAtOnce)
+{
+    open(0xA00007);
+    EXPECT_EQ(text(0), "04.0");
+    EXPECT_EQ(text(1), "04.0");
+    EXPECT_EQ(ao_test_active, 1);
+    EXPECT_FLOAT_EQ(ao_current_ma[0].load(), 4.0f);
+    EXPECT_FLOAT_EQ(ao_current_ma[1].load(), 4.0f);
+    // Row 11's output number: UP skips output 2 (on row 12) to output 3.
+    ASSERT_EQ(npg_cursor, NPG_CURSOR_ITEM);
+    hx::press(KEY_UP);
+    EXPECT_EQ(npg_aout_numbers[0], 2);
+    EXPECT_TRUE(hx::row_has_text(11, "Analog out3 ="));
+    EXPECT_FLOAT_EQ(ao_current_ma[2].load(), 4.0f);
+    // Its tens digit: 14 mA at once, then 22 mA is the top and beyond it 0.
+    hx::press(KEY_CAL);
+    hx::press(KEY_UP);
+    EXPECT_EQ(text(0), "14.0");
+    EXPECT_FLOAT_EQ(ao_current_ma[2].load(), 14.0f);
+    hx::press(KEY_CAL);
+    for (int i = 0; i < 8; ++i)
+        hx::press(KEY_UP);
+    EXPECT_EQ(text(0), "22.0");
+    EXPECT_FLOAT_EQ(ao_current_ma[2].load(), 22.0f);
+    hx::press(KEY_CAL);  // the tenths
+    hx::press(KEY_UP);
+    EXPECT_EQ(text(0), "00.0");
+    EXPECT_FLOAT_EQ(ao_current_ma[2].load(), 0.0f);
+    hx::press(KEY_INFO);
+    EXPECT_EQ(text(0), "00.0") << "below 0 is 0";
+    // The output task leaves the test currents alone.
+    hx::press(KEY_MENU);  // the units
+    hx::press(KEY_UP);
+    hx::press(KEY_UP);
+    hx::press(KEY_MENU);  // the tens
+    hx::press(KEY_UP);
+    EXPECT_EQ(text(0), "12.0");
+    hx::advance_ms(3000);
+    EXPECT_FLOAT_EQ(ao_current_ma[2].load(), 12.0f);
+    // ENTER on a digit goes home, the currents still on the outputs.
+    hx::press(KEY_ENTER);
+    EXPECT_EQ(stack(), (Stack{0}));
+    EXPECT_FLOAT_EQ(ao_current_ma[2].load(), 12.0f);
+}
+
+TEST_F(NpgPagesTest, TheArrowOfTheTestCurrentsReleasesTheOutputs)
+{
+    open(0xA00007);
+    hx::press(KEY_MENU);  // the arrow
+    ASSERT_EQ(npg_cursor, NPG_CURSOR_ARROW);
+    hx::press(KEY_ENTER);
+    EXPECT_EQ(ao_test_active, 0);
+    EXPECT_EQ(stack(), (Stack{0, 2}));
+}
+
+TEST_F(NpgPagesTest, ChangingTheSetPointNumberKeepsTheValuesAndOpensThePageOfItsType)
+{
+    open(0xFFE, [] {
+        opt_item_index = 0;
+        sp_cfg_edit.source_line[0] = 0;
+        sp_cfg_edit.type[0] = SP_OUTSIDE;
+        sp_cfg_edit.high[0] = 0.002f;
+        sp_cfg_edit.low[0] = 0.001f;
+        sp_cfg_edit.type[1] = SP_OFF;
+        sp_cfg_edit.type[2] = SP_HIGH;
+        sp_cfg_edit.source_line[2] = 0;
+        sp_cfg_edit.high[2] = 0.0005f;
+        npg_sp_type = SP_OUTSIDE;
+    });
+    type(0, "3.000");
+    // Back to the set point number, then UP: set point 2 is off.
+    while (npg_cursor != NPG_CURSOR_ITEM)
+        hx::press(KEY_MENU);
+    hx::press(KEY_UP);
+    EXPECT_FLOAT_EQ(sp_cfg_edit.high[0], 0.003f);
+    EXPECT_EQ(npg_page->id, 27);
+    EXPECT_EQ(opt_item_index, 1);
+    EXPECT_TRUE(hx::row_has_text(12, "SP2 Off"));
+    // UP again: set point 3 is High, its limit page in micro.
+    hx::press(KEY_UP);
+    EXPECT_EQ(npg_page->id, 16);
+    EXPECT_EQ(opt_item_index, 2);
+    EXPECT_EQ(text(1), "500.0");
+    EXPECT_TRUE(hx::row_has_text(12, "SP3 High = 500.0 {"));
+}
+
+TEST_F(NpgPagesTest, ThePolarityOfTheAlarmRelayFollowsThePowerFailureAlarm)
+{
+    for (uint8_t enable : {uint8_t{1}, uint8_t{0}}) {
+        SCOPED_TRACE(enable);
+        TearDown();
+        SetUp();
+        open(0x1029, [enable] {
+            alarm_cfg_edit.relay = 1;
+            alarm_cfg_edit.enable[ALM_POWER_FAILURE] = enable;
+            relay_cfg_edit.polarity[1] = RLY_INVERTED;
+        });
+        EXPECT_TRUE(hx::row_has_text(11, "Inverted"));
+        EXPECT_TRUE(hx::row_has_text(12, "R2 Delay ="));
+        hx::press(KEY_UP);
+        bool changes = enable == 0;
+        EXPECT_EQ(hx::row_has_text(11, "Normal"), changes);
+        hx::press(KEY_ENTER);
+        EXPECT_EQ(relay_cfg_edit.polarity[1], changes ? RLY_NORMAL : RLY_INVERTED);
+    }
+}
+
+TEST_F(NpgPagesTest, TheStcReferenceSwitchShowsAndHidesItsValue)
+{
+    open(0x1018, [] {
+        cfg_meas_edit.stc_off[0] = 1;
+        cfg_meas_edit.stc_ref_temp[0] = 25.0f;
+    });
+    EXPECT_TRUE(hx::row_has_text(12, "No"));
+    EXPECT_EQ(hx::find_text(12, "25.00"), -1) << "no value while off";
+    hx::press(KEY_UP);
+    EXPECT_EQ(cfg_meas_edit.stc_off[0], 0);
+    EXPECT_NE(hx::find_text(12, "25.00"), -1);
+    type(1, "20.00");
+    hx::press(KEY_ENTER);
+    EXPECT_EQ(cfg_meas_edit.stc_ref_temp[0], 20.0f);
+}
+
+TEST_F(NpgPagesTest, OnlySaveChangesYesWritesThePagesValuesIntoTheImage)
+{
+    for (int answer : {0, 2}) {  // "Yes & Exit", "No & Exit"
+        SCOPED_TRACE(answer);
+        TearDown();
+        SetUp();
+        float interval = image_float(CLN_EE_INTERVAL);
+        float time = image_float(CLN_EE_TIME);
+        ASSERT_NE(interval, 12.0f);
+        open(0x1008);
+        type(0, "12.00");
+        type(1, "0090");
+        hx::press(KEY_ENTER);  // the cleaning relay's state, then Save Changes
+        ASSERT_EQ(ui_top_state(), ST_OPTION);
+        hx::press(KEY_ENTER);
+        EXPECT_FLOAT_EQ(image_float(CLN_EE_INTERVAL), interval) << "not before the answer";
+        save_changes(answer);
+        EXPECT_EQ(stack(), (Stack{0}));
+        bool yes = answer == 0;
+        EXPECT_FLOAT_EQ(image_float(CLN_EE_INTERVAL), yes ? 12.0f : interval);
+        EXPECT_FLOAT_EQ(image_float(CLN_EE_TIME), yes ? 90.0f : time);
+        EXPECT_FLOAT_EQ(clean_cfg.interval, yes ? 12.0f : interval);
     }
 }
