@@ -1,12 +1,12 @@
 // Parameter pages: the table lookups, drawing a page, the field editors and
 // ENTER with its storing, the password rules and the message boxes.
 //
-// Pages whose settings groups are part of the firmware open and store (the
-// password pages, the names, the date and time, the concentration table);
-// the others keep their rows, drawing and editor rules, and take their
-// values and storing with their groups (each place says which). The units
-// of the scaled fields are here too: their sets, the autoscale to a
-// measurement line's unit and the reading back into base units.
+// The password pages, the names, the date and time and the concentration
+// table open and store here; the pages of the output and measurement groups
+// take their values, storing, scaled fields and editors from
+// ui/npg_pages.cpp. The units of the scaled fields are here too: their
+// sets, the autoscale to a measurement line's unit and the reading back
+// into base units.
 #include "ui/npg.h"
 
 #include <cmath>

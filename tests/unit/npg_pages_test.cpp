@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fw_test.h"
+#include "invariants.h"
 #include "hw/sim_input.h"
 #include "outputs/alm.h"
 #include "outputs/ao.h"
@@ -754,4 +755,100 @@ TEST_F(NpgPagesTest, OnlySaveChangesYesWritesThePagesValuesIntoTheImage)
         EXPECT_FLOAT_EQ(image_float(CLN_EE_TIME), yes ? 90.0f : time);
         EXPECT_FLOAT_EQ(clean_cfg.interval, yes ? 12.0f : interval);
     }
+}
+
+TEST_F(NpgPagesTest, TheCursorPassesTheUnitOnlyWhereTheLineHasSeveral)
+{
+    struct Case {
+        const char* name;
+        uint8_t line_param;  // ParamCode of line a
+        bool quick_setup;
+        int after_field0;    // CAL from field 0's last character: its unit (5) or field 1 (0)
+        int past_arrow;      // CAL from the arrow: the selector (-1) or character 0
+    } cases[] = {
+        {"conductivity", 1, false, 5, NPG_CURSOR_ITEM},
+        {"pH: one unit", 14, false, 0, NPG_CURSOR_ITEM},
+        {"in Quick Setup the set point number is skipped", 1, true, 5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        open(0xFFE, [&c] {
+            channel_cfg.display_cfg_edit.line_param[0] = c.line_param;
+            opt_item_index = 0;
+            sp_cfg_edit.source_line[0] = 0;
+            sp_cfg_edit.type[0] = SP_OUTSIDE;
+            sp_cfg_edit.high[0] = 8.0f;
+            sp_cfg_edit.low[0] = 6.0f;
+            npg_sp_type = SP_OUTSIDE;
+            if (c.quick_setup)
+                menu_last_id = MN_MAIN;
+        });
+        EXPECT_EQ(npg_cursor, c.quick_setup ? 0 : NPG_CURSOR_ITEM);
+        go_to(0, 4);
+        hx::press(KEY_CAL);
+        EXPECT_EQ(npg_cursor, c.after_field0);
+        while (npg_cursor != NPG_CURSOR_ARROW)
+            hx::press(KEY_CAL);
+        hx::press(KEY_CAL);
+        EXPECT_EQ(npg_cursor, c.past_arrow);
+        EXPECT_EQ(npg_field, 0);
+    }
+}
+
+TEST_F(NpgPagesTest, ThePidSetPointMovesTheCornersAndLeadsByTheInputsUnit)
+{
+    struct Case {
+        const char* name;
+        uint8_t line_param;
+        uint8_t then_page;
+    } cases[] = {
+        {"conductivity", 1, 25},
+        {"ppm: a text unit", 11, 26},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        open(0x1032, [&c] {
+            channel_cfg.display_cfg_edit.line_param[0] = c.line_param;
+            pid_edit.input_line = 0;
+            pid_edit.set_point = 5.0f;
+            pid_edit.dead_band = 0.0f;
+            pid_edit.prop_limit_low = 0.0f;
+            pid_edit.prop_limit_high = 10.0f;
+            pid_edit.corner_low_x = 4.0f;
+            pid_edit.corner_high_x = 6.0f;
+        });
+        // A dead band of 2 around 5: the band reaches past both corners.
+        type(1, "2.000");
+        if (npg_unit_count(c.line_param) > 1)
+            unit(24, 1, 2);  // plain S/cm
+        hx::press(KEY_ENTER);
+        EXPECT_EQ(pid_edit.dead_band, 2.0f);
+        EXPECT_LT(pid_edit.corner_low_x, 3.0f);
+        EXPECT_GT(pid_edit.corner_high_x, 7.0f);
+        EXPECT_GE(pid_edit.prop_limit_low, 0.0f) << "the limits already held the band";
+        EXPECT_LE(pid_edit.prop_limit_high, 10.0f);
+        ASSERT_EQ(ui_top_state(), ST_PARAM_PAGE);
+        EXPECT_EQ(npg_page->id, c.then_page);
+    }
+}
+
+TEST_F(NpgPagesTest, AHysteresisTypedBeyondWhatTheRelayKeepsIsCommittedWithinItsRange)
+{
+    open(0x1083, [] {
+        opt_relay_index = 3;
+        opt_item_index = 0;
+        sp_edit_kind[0] = 12;  // °C
+    });
+    type(1, "-9999");
+    hx::press(KEY_ENTER);
+    ASSERT_EQ(opt_edit.id, 3);
+    hx::press(KEY_ENTER);
+    save_changes(0);
+    EXPECT_EQ(relay_cfg.hysteresis[3], 99.0f);
+    EXPECT_EQ(image_float(RLY_EE_HYSTERESIS + 4 * 3), 99.0f);
+    EXPECT_EQ(hx::broken_invariants(-1), "");
 }
