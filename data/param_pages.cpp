@@ -228,34 +228,34 @@ const ParamPage param_pages[NPG_PAGES] = {
 // Opening codes. Pages whose settings groups are not part of the firmware
 // have none yet; their codes are given beside them.
 const uint32_t page_open_codes[NPG_PAGES] = {
-    0,                   // 0 relay delay, hysteresis: 0x1025 with the relay group
-    0,                   // 1 alarm relay: 0x1029 with the alarm group
-    0,                   // 2 pH STC A, B: 0x1019 with the pH setup screens
-    0,                   // 3 IP, STC: 0x100C with the pH setup screens
-    0,                   // 4 cleaning: 0x1008 with the cleaning group
-    0,                   // 5 pressures: 0xB00002 with the oxygen settings
-    0,                   // 6 salinity, humidity: 0x100E with the oxygen settings
+    0x1025,              // 0 relay delay, hysteresis
+    0x1029,              // 1 alarm relay polarity and delay
+    0x1019,              // 2 pH STC of channels A and B
+    0x100C,              // 3 IP, STC
+    0x1008,              // 4 cleaning interval and time
+    0xB00002,            // 5 Comp/pH/O2 > O2: pressures
+    0x100E,              // 6 salinity, humidity (after page 5)
     0,                   // 7 fixed temperature: drawn by the temperature source screen
     0x500002,            // 8 System > Passwords
     0x1027,              // 9 new password
     0,                   // 10 repetition: shown after page 9
-    0,                   // 11 test currents: 0xA00007 with the analog outputs
+    0xA00007,            // 11 Diagnostics > Set Analog Outputs
     0x200020,            // 12 password of a locked menu or of the CAL key
-    0,                   // 13 set point high, low: 0xFFE with the set points
-    0,                   // 14 output range: 0xFFF with the analog outputs
-    0,                   // 15 output mid point: 0x100A with the analog outputs
-    0,                   // 16 set point limit: 0x1024 with the set points
-    0,                   // 17 set point margin: 0x1007 with the set points
-    0,                   // 18 STC reference temperature: 0x1018 with the pH setup screens
+    0xFFE,               // 13 set point high, low
+    0xFFF,               // 14 output range
+    0x100A,              // 15 output mid point (after page 14)
+    0x1024,              // 16 set point limit
+    0x1007,              // 17 set point margin
+    0x1018,              // 18 STC reference temperature
     0x900003,            // 19 Display > Name
     0xC00002,            // 20 Service > Tech Service (service access code)
     0,                   // 21 reserved: nothing opens it
     0,                   // 22 pulse length: the PID mode screen
     0,                   // 23 pulse frequency: the PID mode screen
-    0,                   // 24 PID set point: 0x1032 with the PID group
-    0,                   // 25 PID limits: 0x1034 with the PID group
-    0,                   // 26 PID limits, text units: 0x1033 with the PID group
-    0,                   // 27 set point off: 0x1041 with the set points
+    0x1032,              // 24 PID set point, dead band
+    0x1034,              // 25 PID limits
+    0x1033,              // 26 PID limits, text units
+    0x1041,              // 27 set point off
     0x500005,            // 28 System > Set Date&Time
     0,                   // 29 maintenance intervals: 0x104C with the monitoring group
     0,                   // 30 maintenance intervals: 0x104D with the monitoring group
@@ -264,7 +264,7 @@ const uint32_t page_open_codes[NPG_PAGES] = {
     0,                   // 33 autoclave limit: the digital-sensor screens
     0,                   // 34 adaptive interval: 0x1055 with the monitoring group
     0,                   // 35 transfer ratio: the digital-sensor screens
-    0,                   // 36 relay hysteresis: 0x1083 with the relay group
+    0x1083,              // 36 relay delay, absolute hysteresis
     0x700005,            // 37 Measurement > Concentration Table: the unit name
     0x1086,              // 38 point counts
     0x1087,              // 39 concentrations

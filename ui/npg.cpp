@@ -1,12 +1,12 @@
 // Parameter pages: the table lookups, drawing a page, the field editors and
 // ENTER with its storing, the password rules and the message boxes.
 //
-// Pages whose settings groups are part of the firmware open and store (the
-// password pages, the names, the date and time, the concentration table);
-// the others keep their rows, drawing and editor rules, and take their
-// values and storing with their groups (each place says which). The units
-// of the scaled fields are here too: their sets, the autoscale to a
-// measurement line's unit and the reading back into base units.
+// The password pages, the names, the date and time and the concentration
+// table open and store here; the pages of the output and measurement groups
+// take their values, storing, scaled fields and editors from
+// ui/npg_pages.cpp. The units of the scaled fields are here too: their
+// sets, the autoscale to a measurement line's unit and the reading back
+// into base units.
 #include "ui/npg.h"
 
 #include <cmath>
@@ -31,6 +31,7 @@
 #include "ui/cpe.h"
 #include "ui/mdsp.h"
 #include "ui/menu.h"
+#include "ui/npg_pages.h"
 #include "ui/opt.h"
 #include "ui/ui.h"
 #include "ui/ui_events.h"
@@ -342,6 +343,8 @@ void npg_draw_unit_after(int f)
         // set point's quantity.
         if (id == PG_PRESSURE)
             lcd_draw_ui_text(row, end + 6, 54, npg_choice[f] <= 4 ? npg_choice[f] : 0, lang);
+        else
+            npg_pages_unit_after(id, static_cast<uint8_t>(f), row, end);
         return;
     }
     if (id == PG_CONC_TEMP && f == 1) {
@@ -493,9 +496,11 @@ void npg_draw_extras()
         int w = lcd_draw_ui_text(11, npg_page->label_x[0], 24, 11, lang);  // "Relay State ="
         npg_choice_x = npg_page->label_x[0] + 6 * w + 6;
         lcd_draw_ui_text(11, npg_choice_x, 29, npg_choice[0] & 1, lang);
+        npg_pages_extras(id);
         break;
     }
     default:
+        npg_pages_extras(id);
         break;
     }
 }
@@ -566,9 +571,11 @@ void npg_draw_fields()
                 int_digits = 2;
             else if (id == PG_MAINT && f == 0)
                 int_digits = 3;
-            int decimals = npg_field_decimals(id, static_cast<uint8_t>(f), values[f]);
-            npg_draw_field(static_cast<uint8_t>(f), x, values[f], int_digits, decimals, 0, npg_fields[f]);
+            float value = npg_pages_open_value(id, static_cast<uint8_t>(f), values[f]);
+            int decimals = npg_field_decimals(id, static_cast<uint8_t>(f), value);
+            npg_draw_field(static_cast<uint8_t>(f), x, value, int_digits, decimals, 0, npg_fields[f]);
             npg_draw_unit_after(f);
+            npg_pages_field_drawn(id, static_cast<uint8_t>(f), value);
         }
     }
     npg_field = 0;
@@ -710,8 +717,8 @@ void npg_numeric_step(bool up)
             nf.point = NPG_NO_POINT;
         lcd_draw_edit_char(npg_row(f), npg_x(f), nf.text, c, 1);
     }
-    // Page 1's polarity follows the "Power Failure" alarm, which joins with
-    // the alarm group; until then it is not stepped.
+    if (c == NPG_CURSOR_ITEM && id == PG_ALARM_RELAY && npg_polarity_step())
+        npg_draw_position_blinking();
 }
 
 }  // namespace
@@ -828,6 +835,8 @@ void npg_show(uint8_t page, uint8_t at_arrow)
         npg_field = page == PG_PASSWORD ? 0 : 1;
     } else {
         lcd_draw_scroll_arrow(0, 0);
+        if (npg_seq_count(page) > 0)
+            npg_seq_cursor();  // the cursor where the page's sequence starts
     }
     ui_key_mode = KM_NAV;
 }
@@ -879,9 +888,9 @@ void npg_page_values(uint8_t page, float values[2])
     }
     default:
         // Pages 9, 10, 12 and 20 open on 0; the names, the date and the
-        // concentration unit are texts. The other pages take their values
-        // with their settings groups (relays, alarm, cleaning, pH and oxygen
-        // setup, outputs, set points, PID, digital-sensor monitoring).
+        // concentration unit are texts. The output and measurement groups'
+        // pages take their values in their module.
+        npg_pages_values(page, values);
         break;
     }
 }
@@ -939,6 +948,8 @@ void npg_draw_field(uint8_t field, int x, float value, int int_digits, int decim
     int f = field & 1;
     int row = npg_row(f);
     npg_format_field(value, int_digits, decimals, npg_len(f), out);
+    if (id == PG_STC_REF && npg_stc_ref_hidden())
+        return;  // the switch on "No" shows no value
     lcd_draw_text(row, x, out.text);
     bool qs = npg_quick_setup();
     if (npg_is(id, {PG_NEW_PASSWORD, PG_REPEAT_PASSWORD, PG_UNLOCK, PG_SERVICE})) {
@@ -1303,6 +1314,7 @@ int npg_key_dispatch(EventCode event, float values[2])
     case PG_CONC_UNIT:
         return npg_key_text(event, values);
     case PG_AOUT_TEST:
+        return npg_key_aout_test(event, values);
     case PG_SP_HIGH_LOW:
     case PG_AOUT_RANGE:
     case PG_AOUT_MID:
@@ -1312,11 +1324,9 @@ int npg_key_dispatch(EventCode event, float values[2])
     case PG_PID_LIMITS:
     case PG_PID_LIMITS_TEXT:
     case PG_SP_OFF:
+        return npg_key_scaled(event, values);
     case PG_STC_REF:
-        // The test currents, the scaled values of set points, outputs and
-        // the PID, and the STC reference switch are edited by editors that
-        // join with their settings groups and measurement-line units.
-        return NPG_STAY;
+        return npg_key_stc_ref(event, values);
     default:
         return npg_key_numeric(event, values);
     }
@@ -1569,10 +1579,12 @@ int32_t npg_after_accept(uint8_t page, const float values[2])
     }
     case PG_AOUT_RANGE:
     case PG_AOUT_MID:
-    case PG_PID_SET_POINT:
-        // Where these lead depends on the output type and the PID input's
-        // unit: it joins with them.
-        return -1;
+    case PG_PID_SET_POINT: {
+        // By the output's type and the PID input's unit.
+        int32_t result = -1;
+        npg_pages_accept(page, result);
+        return result;
+    }
     default:
         // Pages 1, 6, 7, 19 and 29 to 35.
         return static_cast<int32_t>(EV_SAVE_CHANGES);
@@ -1697,8 +1709,9 @@ void npg_apply(uint8_t state, uint8_t page, const float values[2])
         npg_apply_conc(page, values);
         break;
     default:
-        // Pages 8, 11, 12, 20 to 23 and 27 store nothing; the others store
-        // into the edit copies of their settings groups, which join later.
+        // Pages 8, 12 and 20 to 23 store nothing; the output and
+        // measurement groups' pages store in their module.
+        npg_pages_apply(page, values);
         break;
     }
 }

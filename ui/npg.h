@@ -4,7 +4,8 @@
 //
 // Values typed on a page reach only the edit copies; the live settings
 // change when "Save Changes" is answered with a Yes. A page whose settings
-// group is not part of the firmware has no opening code and stores nothing.
+// group is not part of the firmware has no opening code and stores nothing;
+// the output and measurement groups' pages are in ui/npg_pages.h.
 // Worker thread only.
 #pragma once
 #include <cstdint>

@@ -112,9 +112,9 @@ TEST_F(OptMeasTest, EachScreenLoadsStepsAndCommitsItsSettingAndLeadsOn)
         {"compensation b", MI_COMP_BASE + 0, 9, [] { cfg_meas_edit.comp_mode[1] = STANDARD; }, 3, -1,
          [] { return cfg_meas_edit.comp_mode[1]; }, LIN20, 10, {0, 2, ST_OPTION}},
         {"drift control", MI_COMP_BASE + 1, 13, [] { cfg_meas_edit.drift_control[0] = 0; }, 0, 1,
-         [] { return cfg_meas_edit.drift_control[0]; }, 1, 13, {0, 2, ST_OPTION}},
+         [] { return cfg_meas_edit.drift_control[0]; }, 1, 13, {0, 2, ST_OPTION, ST_PARAM_PAGE}},  // IP and STC
         {"pH buffer", MI_COMP_BASE + 1, 13, [] { cfg_meas_edit.buffer_set[0] = 2; }, 3, -2,
-         [] { return cfg_meas_edit.buffer_set[0]; }, 0, 13, {0, 2, ST_OPTION}},
+         [] { return cfg_meas_edit.buffer_set[0]; }, 0, 13, {0, 2, ST_OPTION, ST_PARAM_PAGE}},
         {"lifetime indicator", MI_DTK_SETUP_BASE + 0, 55, {}, 0, 1,
          [] { return dtk_monitor_edit.ind_enable[0]; }, 0, 56, {0, 2, ST_OPTION}},
         {"lifetime alarm", MI_DTK_SETUP_BASE + 0, 55, {}, 2, 1, [] { return dtk_monitor_edit.ind_alarm[0]; }, 0,

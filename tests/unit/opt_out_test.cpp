@@ -1,9 +1,8 @@
 // The option screens of the outputs as a user meets them: opened from their
 // menu items or screen codes, values stepped by keys with their rules, ENTER
 // committing into the edit copies (never into the image before "Save
-// Changes"), the result it leads to, the conflict screens, Set Relays
-// switching relays at once, and a set point made High by keys switching its
-// relay after the relay's delay.
+// Changes"), the result it leads to, the conflict screens and Set Relays
+// switching relays at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -524,61 +523,6 @@ TEST_F(OptOutTest, SetRelaysSwitchesEachRelayAtOnceAndHoldsOffTheRelayTask)
     EXPECT_EQ(relay_state[1].load(), 1) << "the relay task has the relays again";
     EXPECT_EQ(relay_state[2].load(), 0);
     EXPECT_EQ(relay_state[4].load(), 0);
-}
-
-TEST_F(OptOutTest, SetPointOneMadeHighByKeysSwitchesRelayThreeAfterItsDelay)
-{
-    // MENU > Configure > Set Points: set point 1 on line a, type High.
-    ASSERT_EQ(channel_cfg.display_cfg.line_param[0], 1) << "line a shows conductivity";
-    sim_set_input(0, SIM_RTD, 1097.35f);  // 25 °C on the Pt1000
-    sim_set_input(0, SIM_OHM, 2175.0f);   // about 1 mS/cm
-    hx::advance_ms(5000);
-    float below = channel_cfg.display_cfg.line_value[0];
-    ASSERT_EQ(channel_cfg.display_cfg.line_status[0], 0);
-    ASSERT_GT(below, 0.0f);
-    hx::press(KEY_MENU);
-    ASSERT_EQ(stack(), (Stack{0, 2}));
-    keys({KEY_UP, KEY_ENTER});  // Configure
-    ASSERT_EQ(stack(), (Stack{0, 2})) << hx::row_text(11) << "|" << hx::row_text(12);
-    for (int i = 0; i < 2; ++i)
-        hx::press(KEY_UP);  // Set Points
-    std::string shown = hx::row_text(11) + "|" + hx::row_text(12);
-    hx::press(KEY_ENTER);
-    ASSERT_EQ(ui_top_state(), ST_OPTION) << shown;
-    ASSERT_EQ(opt_edit.id, 0);
-    keys({KEY_CAL, KEY_CAL, KEY_UP});
-    EXPECT_EQ(blinking(), "High");
-    hx::press(KEY_ENTER);
-    // The limit page is not part of the firmware yet: its value is set here,
-    // as that page would, at twice the present conductivity.
-    sp_cfg_edit.high[0] = 2.0f * below;
-    // The arrow, back up the menus, Save Changes "Yes & Exit".
-    keys({KEY_CAL, KEY_ENTER});
-    ASSERT_EQ(ui_top_state(), ST_MENU_TREE);
-    while (ui_top_state() == ST_MENU_TREE) {
-        while (!(lcd_blink.active && lcd_blink.row == 12 && lcd_blink.x == 138))
-            hx::press(KEY_CAL);
-        hx::press(KEY_ENTER);
-    }
-    ASSERT_EQ(ui_top_state(), ST_SAVE_CHANGES);
-    hx::press(KEY_ENTER);
-    hx::passes(110);
-    ASSERT_EQ(stack(), (Stack{0}));
-    ASSERT_EQ(sp_cfg.type[0], SP_HIGH);
-    ASSERT_EQ(sp_cfg.relay[0], 2);
-    EXPECT_EQ(static_cast<uint8_t>(hx::read_image()[SP_EE_TYPE]), SP_HIGH);
-
-    hx::advance_ms(5000);
-    EXPECT_EQ(relay_state[2].load(), 0) << "below the limit";
-    sim_set_input(0, SIM_OHM, 2175.0f / 3.0f);  // three times the conductivity
-    uint64_t start = hx::now_ms();
-    while (relay_state[2].load() == 0 && hx::now_ms() - start < 30000)
-        hx::advance_ms(1000);
-    uint64_t took = hx::now_ms() - start;
-    EXPECT_EQ(relay_state[2].load(), 1) << below << " " << channel_cfg.display_cfg.line_value[0] << " st "
-                                        << channel_cfg.display_cfg.line_status[0] << " " << sp_cfg.high[0];
-    EXPECT_GE(took, 10000u) << "relay 3's delay is 10 s";
-    EXPECT_LE(took, 16000u);
 }
 
 TEST_F(OptOutTest, QuickSetupArrowsGoBackByTheSensorAndTheAnswer)

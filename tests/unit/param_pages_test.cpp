@@ -102,9 +102,11 @@ TEST(ParamPages, OpeningCodesOfThePagesThatOpenNow)
         uint8_t page;
     } cases[] = {
         {0x500002, 8}, {0x1027, 9}, {0x200020, 12}, {0x900003, 19}, {0xC00002, 20}, {0x500005, 28},
-        // Pages whose settings groups are not part of the firmware yet, and
-        // code 0, which marks the pages without a code.
-        {0x1025, NPG_PAGES}, {0xFFE, NPG_PAGES}, {0xA00007, NPG_PAGES}, {0, NPG_PAGES}, {0x12345, NPG_PAGES},
+        {0x1025, 0}, {0x1029, 1}, {0x1019, 2}, {0x100C, 3}, {0x1008, 4}, {0xB00002, 5}, {0x100E, 6},
+        {0xA00007, 11}, {0xFFE, 13}, {0xFFF, 14}, {0x100A, 15}, {0x1024, 16}, {0x1007, 17}, {0x1018, 18},
+        {0x1032, 24}, {0x1034, 25}, {0x1033, 26}, {0x1041, 27}, {0x1083, 36},
+        // Code 0, which marks the pages without a code, and a code of none.
+        {0, NPG_PAGES}, {0x12345, NPG_PAGES},
     };
     for (const Case& c : cases)
         EXPECT_EQ(npg_page_index(c.code), c.page) << std::hex << c.code;

@@ -203,17 +203,16 @@ TEST_F(UiDispatchTest, AnEntryWhoseCodeIsNotInItsTableStaysOnTheCurrentScreen)
 {
     boot();
 
-    // A page whose code is not in the opening-code table (yet): the relay
-    // delay page (entry 10).
+    // Every code a rule gives an option screen or a page is in its table
+    // now; the entry of one that is not (here forced) is refused and the
+    // stack and the screen stay.
     opt_show(42, 0);
-    for (uint32_t event : {uint32_t{0x1025}}) {
-        set_stack({0, 2});
-        ui_key_mode = KM_LINES_AB;
-        EXPECT_EQ(ui_dispatch(ST_MENU_TREE, event), -1) << std::hex << event;
-        EXPECT_EQ(stack(), (Stack{0, 2}));
-        EXPECT_EQ(ui_key_mode, KM_LINES_AB);
-        EXPECT_EQ(opt_edit.id, 42);
-    }
+    set_stack({0, 2, ST_OPTION});
+    ui_key_mode = KM_LINES_AB;
+    ui_page_code = 0x1FFFF;
+    EXPECT_EQ(ui_enter_screen(EN_OPTION), -1);
+    EXPECT_EQ(opt_edit.id, 42);
+    EXPECT_EQ(ui_key_mode, KM_LINES_AB);
     // A code in the table opens its screen.
     set_stack({0, 2});
     EXPECT_EQ(ui_dispatch(ST_MENU_TREE, EV_OPT5_ERROR_DISPLAY), -1);
