@@ -29,6 +29,7 @@
 #include "ui/mdsp.h"
 #include "ui/menu.h"
 #include "ui/opt.h"
+#include "ui/pidui.h"
 #include "ui/ui.h"
 #include "ui/ui_events.h"
 
@@ -198,11 +199,12 @@ float store_hysteresis(float y)
 }
 
 // The PID corners after the limits or the set point moved (pages 24 to 26).
+// A corner's output is its linear output as the corner screens compute it
+// (from set point -/+ dead band to the limit, at the corner's input), which
+// stays within -1..1 wherever the corner lies.
 void pid_corners_follow(bool from_limits)
 {
     PidConfig& p = pid_edit;
-    float lo_sp = p.set_point - p.dead_band;
-    float hi_sp = p.set_point + p.dead_band;
     if (from_limits) {
         if (p.corner_low_x < p.prop_limit_low) {
             p.corner_low_x = p.prop_limit_low;
@@ -212,11 +214,10 @@ void pid_corners_follow(bool from_limits)
             p.corner_high_x = p.prop_limit_high;
             p.corner_high_y = -1.0f;
         }
-        float y = 0.0f;
-        pid_scale_between(p.prop_limit_low, p.corner_low_x, lo_sp, y, false);
+        float y = pidui_linear_y(p, 0, p.corner_low_x);
         if (y < p.corner_low_y)
             p.corner_low_y = y;
-        pid_scale_between(p.prop_limit_high, p.corner_high_x, hi_sp, y, true);
+        y = pidui_linear_y(p, 1, p.corner_high_x);
         if (y > p.corner_high_y)
             p.corner_high_y = y;
         return;
@@ -226,11 +227,11 @@ void pid_corners_follow(bool from_limits)
     cfg_pid_limits_check(p.corner_low_x, p.corner_high_x, nl, nh);
     if (nl != p.corner_low_x) {
         p.corner_low_x = nl;
-        pid_scale_between(p.prop_limit_low, p.corner_low_x, lo_sp, p.corner_low_y, false);
+        p.corner_low_y = pidui_linear_y(p, 0, p.corner_low_x);
     }
     if (nh != p.corner_high_x) {
         p.corner_high_x = nh;
-        pid_scale_between(p.prop_limit_high, p.corner_high_x, hi_sp, p.corner_high_y, true);
+        p.corner_high_y = pidui_linear_y(p, 1, p.corner_high_x);
     }
 }
 

@@ -829,6 +829,14 @@ TEST_F(NpgPagesTest, ThePidSetPointMovesTheCornersAndLeadsByTheInputsUnit)
         EXPECT_EQ(pid_edit.dead_band, 2.0f);
         EXPECT_LT(pid_edit.corner_low_x, 3.0f);
         EXPECT_GT(pid_edit.corner_high_x, 7.0f);
+        // A moved corner takes its linear output: 0 at set point -/+ dead
+        // band, 1 (low) or -1 (high) at the limit, so never beyond them.
+        EXPECT_NEAR(pid_edit.corner_low_y, (3.0f - pid_edit.corner_low_x) / 3.0f, 1e-4f);
+        EXPECT_NEAR(pid_edit.corner_high_y, -(pid_edit.corner_high_x - 7.0f) / 3.0f, 1e-4f);
+        EXPECT_GE(pid_edit.corner_low_y, 0.0f);
+        EXPECT_LE(pid_edit.corner_low_y, 1.0f);
+        EXPECT_GE(pid_edit.corner_high_y, -1.0f);
+        EXPECT_LE(pid_edit.corner_high_y, 0.0f);
         EXPECT_GE(pid_edit.prop_limit_low, 0.0f) << "the limits already held the band";
         EXPECT_LE(pid_edit.prop_limit_high, 10.0f);
         ASSERT_EQ(ui_top_state(), ST_PARAM_PAGE);
