@@ -86,8 +86,11 @@ TEST_F(ElectrodeThreads, RefreshBesideTypeResetsAndCalibrations)
     acq_set_type(1, 0);
     EXPECT_EQ(imp_rg_ref(1), 1e8f);
     EXPECT_EQ(imp_rr_ref(1), 80000.0f);
-    acq_tick_1s();
-    acq_task();
+    sim_set_input(1, SIM_TEMP, 25.0f);
+    for (int i = 0; i < 10; ++i) {  // the channel's filters settle on the new samples
+        acq_tick_1s();
+        acq_task();
+    }
     int s = -1;
     EXPECT_NEAR(svc_diag_value(1, 0, DK_GLASS, s), 100.0f, 1e-3f);
     EXPECT_EQ(s, 0);
