@@ -28,6 +28,7 @@
 #include "settings/chcfg.h"
 #include "ui/cal_menu.h"
 #include "ui/cpe.h"
+#include "ui/pnp.h"
 #include "ui/ui.h"
 #include "ui/ui_events.h"
 #include "ui/ui_link.h"
@@ -165,6 +166,7 @@ void sys_init()
     tmr_start_ticks(TMR_INACTIVITY, 240, true);
 
     cal_end_if_running();
+    pnp_init();
 
     // The host shows the start screen during its settling wait.
     chcfg_publish();
@@ -219,6 +221,7 @@ void sys_main_pass()
             evq_post(EV_WAIT_DONE);
         }
     }
+    pnp_wait_timeout();
 
     // One event per pass through the state machine; its result is handled
     // in a later pass.

@@ -26,24 +26,6 @@ struct UiLinks {
     void (*mdsp_ref_res_enter)(uint8_t channel);
     void (*mdsp_pna_glass_res_enter)(uint8_t channel);
 
-    // Plug-and-play prompts and the digital-sensor alarms.
-    uint8_t* pnp_state;   // none: 29 (idle)
-    uint8_t* pnp_shown;
-    uint8_t* pnp_redraw;
-    uint8_t* pnp_wait;
-    uint8_t* sensor_change_pending;  // none: 0
-    void (*pnp_classify)(uint8_t channel);
-    void (*pnp_resume)();
-    int32_t (*pnp_show_state)();  // none: -1
-    UiKeyFn pnp_answer_key;
-    void (*pnp_timer_task)();
-    int32_t (*pnp_poll_panel)();  // none: -1
-    void (*pnp_change_enter)(uint8_t kind);
-    UiKeyFn pnp_change_key;
-    void (*pnp_disconnect_alarm)();
-    void (*pnp_change_sensor_msg)();
-    void (*pnp_dtk_checks)();
-
     // PID setup screens.
     // The manual output key of the measurement screen; value is the output in
     // percent and comes back as the new output.

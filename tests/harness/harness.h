@@ -20,6 +20,11 @@ void set_clock(bool valid);
 // passes, sys_post_init.
 void boot(bool valid_clock = true);
 
+// The channel-B sensor found at start-up taken as seen: no choice waits for
+// its classification and no prompt runs (for tests that make channel B
+// active by setting the configuration directly).
+void prompts_idle();
+
 // Runs the ticks only (no main passes), as during the host's settling wait.
 void ticks_only_ms(uint32_t ms);
 

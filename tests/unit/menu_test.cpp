@@ -73,6 +73,7 @@ protected:
     {
         const SetupRow& r = setup_rows[s];
         channel_cfg.active_channel = r.active;
+        hx::prompts_idle();
         channel_cfg.sensor_type[1] = r.configured_b;
         t_detected_b = r.detected_b;
         t_model_b = r.same_model ? sensor_model_id[1] : sensor_model_id[1] + 1;

@@ -41,9 +41,10 @@ TEST_F(SvcDtkTest, IdentityAndVersionTexts)
     EXPECT_STREQ(v, "V_1.0.01");
     EXPECT_STREQ(v2, "1.00");
 
-    // Nothing detected yet.
-    EXPECT_EQ(svc_detected_type(1), 255);
-    EXPECT_EQ(svc_detected_model(1), 0u);
+    // The start-up poll found the panel's first row on channel B.
+    EXPECT_EQ(svc_detected_type(1), 0);
+    EXPECT_EQ(svc_detected_model(1), 1130u);
+    EXPECT_EQ(svc_detected_serial(1), 7374000u);
     cfg_set_detected_type(1, 13);
     cfg_set_detected_model(1, 853323);
     cfg_set_detected_serial(1, 7374000);
