@@ -9,6 +9,7 @@
 #include "dsensor/svc_dtk.h"
 #include "hw/afe.h"
 #include "measure/acq.h"
+#include "measure/meas.h"
 #include "outputs/pid.h"
 #include "outputs/rly.h"
 #include "settings/cfg.h"
@@ -116,6 +117,7 @@ void sys_init()
     // marks its data present and runs its counters.
     sdat_init();
     acq_set_digital_hook(sdat_refresh);
+    meas_set_dtk_days_source(svc_dtk_days);
     svc_set_sensor_image_hooks({sdat_load_limits, sdat_factory_limits, sdat_write_orp_offset,
                                 sdat_write_orp_offset_both});
     cfg_set_cal_code_source(sys_cal_code);

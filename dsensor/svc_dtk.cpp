@@ -24,6 +24,9 @@ constexpr const char* SVC_COMM_VERSION = "V_1.0.01";
 constexpr const char* SVC_SENSOR_VERSION = "1.00";
 constexpr uint8_t SVC_TYPE_PH = 0;
 constexpr uint8_t SVC_TYPE_O2_OPT = 7;
+constexpr uint8_t SVC_PARAM_LIFETIME_DAYS = 63;  // "d RVW"
+constexpr uint8_t SVC_PARAM_MAINT_DAYS = 64;     // "d PZK"
+constexpr uint8_t SVC_PARAM_ADAPT_DAYS = 65;     // "d UHB"
 
 enum SvcResetKind : uint8_t { SRK_MAINT = 0, SRK_CIP = 1, SRK_SIP = 2, SRK_AUTOCLAVE = 3, SRK_LIFETIME = 4 };
 
@@ -248,6 +251,26 @@ float svc_adapt_days(uint8_t channel)
 float svc_operating_days(uint8_t channel)
 {
     return sdat_operating_days(channel);
+}
+
+float svc_dtk_days(uint8_t channel, uint8_t code, int& status)
+{
+    status = 0;
+    if (!svc_dtk_channel_ok(channel) || sdat_present[channel].load() == 0) {
+        status = MS_HIGH;
+        return 0.0f;
+    }
+    switch (code) {
+    case SVC_PARAM_LIFETIME_DAYS:
+        return svc_lifetime_days(CH_B);
+    case SVC_PARAM_MAINT_DAYS:
+        return svc_maint_days(CH_B);
+    case SVC_PARAM_ADAPT_DAYS:
+        return svc_adapt_days(CH_B);
+    default:
+        status = MS_HIGH;
+        return 0.0f;
+    }
 }
 
 float svc_lifetime_percent(uint8_t channel)

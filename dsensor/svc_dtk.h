@@ -73,6 +73,10 @@ float svc_lifetime_days(uint8_t channel);
 float svc_maint_days(uint8_t channel);
 float svc_adapt_days(uint8_t channel);
 float svc_operating_days(uint8_t channel);
+// The value of ParamCode 63, 64 or 65 (lifetime, maintenance, adaptive
+// calibration, days, always of channel B) for a line on channel: 0 with
+// status 3 while that channel's sensor data are absent or for another code.
+float svc_dtk_days(uint8_t channel, uint8_t code, int& status);
 float svc_lifetime_percent(uint8_t channel);
 float svc_maint_percent(uint8_t channel);
 float svc_adapt_percent(uint8_t channel);

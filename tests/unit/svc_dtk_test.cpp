@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dsensor/sdat.h"
 #include "dsensor/sdat_count.h"
@@ -158,4 +159,31 @@ TEST_F(SvcDtkTest, FirstStartWritesTheFactoryLimits)
     EXPECT_EQ(svc_cip_limit(1), 254);
     EXPECT_FLOAT_EQ(svc_maint_interval(1), 0.0f);
     EXPECT_FLOAT_EQ(svc_adapt_interval(1), 0.0f);
+}
+
+// Lines of ParamCodes 63 to 65 read channel B's remaining times in days
+// while the line's channel has the sensor's data.
+TEST_F(SvcDtkTest, SensorDaysOnAMeasurementLine)
+{
+    std::vector<uint8_t> b(SDAT_IMAGE_SIZE, 0);
+    const uint16_t left[3] = {90, 125, 60};  // days, tenths of a day, hours
+    for (int i = 0; i < 3; ++i) {
+        b[SDAT_LIFE_LEFT + 2 * i] = static_cast<uint8_t>(left[i]);
+        b[SDAT_LIFE_LEFT + 2 * i + 1] = static_cast<uint8_t>(left[i] >> 8);
+    }
+    sdat_fill(1, b.data(), nullptr, 0);
+    struct Case {
+        uint8_t channel, code;
+        float days;
+        int status;
+    };
+    const Case cases[] = {
+        {CH_B, 63, 90.0f, 0}, {CH_B, 64, 12.5f, 0}, {CH_B, 65, 2.5f, 0}, {CH_A, 63, 0.0f, 3},
+    };
+    for (const Case& c : cases) {
+        acq_configure_slot(3, c.channel, c.code);
+        int st = -1;
+        EXPECT_FLOAT_EQ(acq_slot_evaluate(3, st), c.days) << int(c.code);
+        EXPECT_EQ(st, c.status) << int(c.code);
+    }
 }
