@@ -13,6 +13,7 @@
 #include "fw_test.h"
 #include "hw/sim_input.h"
 #include "measure/meas.h"
+#include "outputs/cln.h"
 #include "outputs/pid.h"
 #include "services/evq.h"
 #include "services/key.h"
@@ -573,4 +574,37 @@ TEST_F(OptMeasTest, MonitoringEditsReachTheImageOnYesWithChannelBActive)
     cfg_commit_all(st, 1);
     EXPECT_EQ(dtk_monitor.ind_enable[0], 0);
     EXPECT_EQ(static_cast<uint8_t>(hx::read_image()[370]), 0);
+}
+
+TEST_F(OptMeasTest, IndicatorRelayNeverShowsOrOffersTheCleaningRelay)
+{
+    open(MI_DTK_SETUP_BASE + 0, [] {
+        clean_cfg_edit.relay = 2;
+        dtk_monitor_edit.ind_relay[0] = 2;
+    });
+    EXPECT_EQ(opt_edit.value[3], 6) << "the cleaning relay shows as _";
+    to_field(3);
+    keys({KEY_INFO, KEY_INFO, KEY_INFO, KEY_INFO});
+    EXPECT_EQ(opt_edit.value[3], 1) << "6, 5, 4, 3, then over relay 3 to relay 2";
+    hx::press(KEY_ENTER);
+    EXPECT_EQ(dtk_monitor_edit.ind_relay[0], 1);
+}
+
+TEST_F(OptMeasTest, DriftControlOfBothChannels)
+{
+    open(MI_COMP_BASE + 1, [] {
+        cfg_meas_edit.drift_control[0] = 1;
+        cfg_meas_edit.drift_control[1] = 0;
+    });
+    opt_show(12, 0);  // reached by rules only
+    EXPECT_EQ(opt_edit.cursor, 1);
+    EXPECT_EQ(opt_edit.value[1], 1);
+    EXPECT_EQ(opt_edit.value[3], 0);
+    to_field(3);
+    hx::press(KEY_UP);
+    EXPECT_EQ(blinking(), "Manual");
+    hx::press(KEY_ENTER);
+    EXPECT_EQ(cfg_meas_edit.drift_control[0], 1);
+    EXPECT_EQ(cfg_meas_edit.drift_control[1], 1);
+    EXPECT_EQ(ui_top_state(), ST_SAVE_CHANGES);
 }
