@@ -121,6 +121,7 @@ void sys_init()
     svc_set_sensor_image_hooks({sdat_load_limits, sdat_factory_limits, sdat_write_orp_offset,
                                 sdat_write_orp_offset_both});
     cfg_set_cal_code_source(sys_cal_code);
+    cfg_set_o2opt_apply(pnp_o2opt_apply);
     lcd_init();
     tmr_init();
     rly_hw_init();

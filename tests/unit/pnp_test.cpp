@@ -448,3 +448,41 @@ TEST_F(PnpAlarmTest, RelayNoneIsNeverTouched)
 }
 
 }  // namespace
+
+namespace {
+
+// An optical oxygen sensor found on the active channel B sets line a to the
+// first entry of its list, or with the variant flag to the fourth with the
+// multiplier 8, in the live and the edit line setup, and saves it; on
+// channel A or with another sensor nothing changes.
+TEST_F(PnpTest, OpticalSensorLineSetup)
+{
+    struct Case {
+        uint8_t active, detected, variant;
+        uint8_t param, multiplier;  // 0 for unchanged
+    } cases[] = {
+        {1, 7, 0, 26, 0},
+        {1, 7, 1, 22, 8},
+        {0, 7, 1, 0, 0},
+        {1, 0, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        channel_cfg.display_cfg.line_param[0] = channel_cfg.display_cfg_edit.line_param[0] = 1;
+        channel_cfg.display_cfg.line_multiplier[0] = channel_cfg.display_cfg_edit.line_multiplier[0] = 3;
+        channel_cfg.active_channel = c.active;
+        cfg_detected_type[CH_B] = c.detected;
+        sim_input.o2opt_variant[CH_B][0].store(c.variant);
+        pnp_o2opt_apply();
+        uint8_t param = c.param ? c.param : 1;
+        uint8_t mult = c.multiplier ? c.multiplier : 3;
+        EXPECT_EQ(channel_cfg.display_cfg.line_param[0], param) << int(c.active) << int(c.detected);
+        EXPECT_EQ(channel_cfg.display_cfg_edit.line_param[0], param);
+        EXPECT_EQ(channel_cfg.display_cfg.line_multiplier[0], mult);
+        EXPECT_EQ(channel_cfg.display_cfg_edit.line_multiplier[0], mult);
+        if (c.param) {
+            EXPECT_EQ(static_cast<uint8_t>(hx::read_image()[CHCFG_EE_DISPLAY + 4]), c.param);
+        }
+    }
+}
+
+}  // namespace
