@@ -344,6 +344,9 @@ void pnp_init()
 
 int32_t pnp_poll_panel()
 {
+    // The flag is taken before the choice is read, so that a choice made
+    // meanwhile raises it again for the next poll.
+    bool changed = sim_take_model_changed(CH_B);
     uint8_t s = sim_input.model_index[CH_B].load();
     int32_t r = sim_input.rtd_present.load();
     bool s_changed = s != pnp_last_choice;
@@ -358,7 +361,7 @@ int32_t pnp_poll_panel()
     pnp_last_choice = s;
     pnp_last_rtd = r;
 
-    if (sim_take_model_changed(CH_B)) {
+    if (changed) {
         if (s == SIM_MODEL_NONE) {
             cfg_set_detected_type(CH_B, PNP_TYPE_NONE);
         } else if (s < SIM_MODEL_ROWS) {
