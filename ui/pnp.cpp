@@ -47,6 +47,10 @@ uint32_t dtk_indicator_mask = 0;
 namespace {
 
 constexpr int32_t PNP_STAY = -1;
+
+// The relay whose delay each owner started: an owner moved to another
+// relay starts that relay's delay afresh.
+uint8_t pnp_started_relay[PNP_ALARM_OWNERS] = {};
 constexpr uint8_t PNP_TYPE_NONE = 255;
 constexpr uint8_t PNP_TYPE_UNSUPPORTED = 14;
 constexpr uint8_t PNP_TYPE_O2_OPT = 7;
@@ -334,8 +338,10 @@ void pnp_init()
     sensor_change_pending = 0;
     pnp_last_choice = 0;
     pnp_last_rtd = 0;
-    for (int k = 0; k < PNP_ALARM_OWNERS; ++k)
+    for (int k = 0; k < PNP_ALARM_OWNERS; ++k) {
         dtk_alarm_state[k] = dtk_relay_started[k] = 0;
+        pnp_started_relay[k] = 0;
+    }
     dtk_indicator_mask = 0;
     sim_input.model_changed[CH_B].store(1);
     sim_input.model_changed[CH_A].store(0);
@@ -651,12 +657,15 @@ void pnp_dtk_checks()
             dtk_relay_started[k] = 0;
             continue;
         }
+        if (dtk_relay_started[k] && pnp_started_relay[k] != r)
+            dtk_relay_started[k] = 0;
         if (dtk_alarm_state[k] == 0) {
             rly_request_clear(r, bit, 0);
             dtk_relay_started[k] = 0;
         } else if (!rly_delay_running(r) && !dtk_relay_started[k]) {
             rly_request_delayed(r, bit, 0);
             dtk_relay_started[k] = 1;
+            pnp_started_relay[k] = r;
         } else if (rly_delay_done(r)) {
             rly_request_set(r, bit, 0);
         }

@@ -410,9 +410,20 @@ TEST_F(PnpAlarmTest, CounterAlarmRelayAfterItsDelay)
     seconds(5);
     EXPECT_NE(relay_request[3] & bit, 0u);
 
+    // Moved to relay 5 (the old relay given back as the monitoring commit
+    // does): relay 5 after its own delay.
+    relay_cfg.delay[4] = 4.0f;
+    dtk_monitor.limit_relay[0] = 4;
+    rly_request_clear(3, bit, 0);
+    seconds(2);
+    EXPECT_EQ(relay_request[4] & bit, 0u);
+    seconds(5);
+    EXPECT_NE(relay_request[4] & bit, 0u);
+    EXPECT_EQ(relay_request[3] & bit, 0u);
+
     svc_sensor_reset_by_kind(CH_B, 1);  // the CIP count back to 0
     seconds(2);
-    EXPECT_EQ(relay_request[3] & bit, 0u);
+    EXPECT_EQ(relay_request[4] & bit, 0u);
     EXPECT_FALSE(message_active(128));
     EXPECT_EQ(chan_alarm_bits[CH_B] & (1u << 17), 0u);
 }
