@@ -31,6 +31,7 @@
 #include "ui/cal_menu.h"
 #include "ui/cpe.h"
 #include "ui/mdsp_marks.h"
+#include "ui/pnp.h"
 #include "ui/ui.h"
 #include "ui/ui_events.h"
 #include "ui/ui_link.h"
@@ -176,6 +177,7 @@ void sys_init()
                         sys_mon_set_maint_interval, sys_mon_set_adapt_interval, sys_mon_detection,
                         sdat_set_detect_temps, sys_mon_reset_by_kind});
     cfg_set_cal_code_source(sys_cal_code);
+    cfg_set_o2opt_apply(pnp_o2opt_apply);
     lcd_init();
     tmr_init();
     rly_hw_init();
@@ -223,6 +225,7 @@ void sys_init()
     tmr_start_ticks(TMR_INACTIVITY, 240, true);
 
     cal_end_if_running();
+    pnp_init();
 
     // The host shows the start screen during its settling wait.
     chcfg_publish();
@@ -277,6 +280,7 @@ void sys_main_pass()
             evq_post(EV_WAIT_DONE);
         }
     }
+    pnp_wait_timeout();
 
     // One event per pass through the state machine; its result is handled
     // in a later pass.

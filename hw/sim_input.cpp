@@ -113,17 +113,21 @@ void sim_select_sensor(uint8_t channel, uint8_t row)
 {
     if (!sim_channel_ok(channel))
         return;
-    if (row != sim_input.model_index[channel].load())
-        sim_input.model_changed[channel].store(1);
+    bool changed = row != sim_input.model_index[channel].load();
+    uint8_t index = row == SIM_MODEL_NONE ? SIM_MODEL_NONE : SIM_MODEL_UNKNOWN;
     if (row < SIM_MODEL_ROWS) {
         for (uint32_t code : sim_supported_models) {
             if (sim_model_rows[row].model_code == code) {
-                sim_input.model_index[channel].store(row);
-                return;
+                index = row;
+                break;
             }
         }
     }
-    sim_input.model_index[channel].store(row == SIM_MODEL_NONE ? SIM_MODEL_NONE : SIM_MODEL_UNKNOWN);
+    // The index first, then the flag: whoever takes the flag reads the new
+    // index.
+    sim_input.model_index[channel].store(index);
+    if (changed)
+        sim_input.model_changed[channel].store(1);
 }
 
 void sim_set_sensor_codes(uint8_t channel, uint32_t model_code, uint32_t serial)

@@ -121,11 +121,9 @@ void cfg_dtk_set_sensor(const CfgMonitorSensor& sensor)
 
 void cfg_dtk_monitor_defaults(int& status)
 {
+    // The default limits (none) go to the sensor with the save; the
+    // intervals are the sensor's, not this group's defaults.
     dtk_monitor = cfg_mon_default();
-    // The limits and intervals are the sensor's (its factory values come
-    // with the factory reset of the sensor services), not this group's.
-    for (int k = 0; k < DTK_LIMITS; ++k)
-        dtk_monitor.limit[k] = cfg_mon_limit(static_cast<uint8_t>(k));
     cfg_mon_read_intervals(dtk_monitor);
     cfg_save_dtk_monitor(status);
     cfg_mon_arm_detections(dtk_monitor);

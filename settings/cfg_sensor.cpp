@@ -54,6 +54,7 @@ constexpr uint8_t CFG_SP2_RELAY = 3;       // relay 4
 constexpr uint8_t CFG_ALARM_BIT_KEPT = 9;  // kept when the active channel changes
 
 CfgCalCodeFn cfg_cal_code_fn = nullptr;
+CfgO2OptApplyFn cfg_o2opt_apply_fn = nullptr;
 
 void cfg_clear_ids(uint8_t first, uint8_t last, uint8_t channel)
 {
@@ -66,6 +67,11 @@ void cfg_clear_ids(uint8_t first, uint8_t last, uint8_t channel)
 void cfg_set_cal_code_source(CfgCalCodeFn fn)
 {
     cfg_cal_code_fn = fn;
+}
+
+void cfg_set_o2opt_apply(CfgO2OptApplyFn fn)
+{
+    cfg_o2opt_apply_fn = fn;
 }
 
 uint32_t cfg_cal_code()
@@ -175,10 +181,12 @@ void cfg_sensor_type_changed(uint8_t channel, uint8_t type)
         cfg_meas_edit.buffer_set[CH_B] = CFG_BUFFER_NA;
     else if (channel == CH_B && type == CFG_TYPE_PH)
         cfg_meas_edit.buffer_set[CH_B] = 0;
-    // 3. Line parameters. (The optical sensor's own line a is set by the
-    // plug-and-play prompts when they find one.)
+    // 3. Line parameters; an optical sensor found on channel B then sets
+    // its own line a.
     DisplayConfig& e = channel_cfg.display_cfg_edit;
     e.line_param[0] = param_list_first(type);
+    if (cfg_o2opt_apply_fn)
+        cfg_o2opt_apply_fn();
     e.line_param[1] = CFG_PARAM_TEMP;
     e.line_param[2] = PARAM_NONE;
     e.line_param[3] = PARAM_NONE;

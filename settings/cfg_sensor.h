@@ -20,6 +20,11 @@ using CfgCalCodeFn = uint32_t (*)();
 void cfg_set_cal_code_source(CfgCalCodeFn fn);
 // The registered code; 0x1FFFFF (none) while nothing is registered.
 uint32_t cfg_cal_code();
+// The line setup of an optical oxygen sensor found on channel B, run by the
+// sensor-type change after line a is defaulted; registered at start-up (the
+// plug-and-play prompts sit above the settings).
+using CfgO2OptApplyFn = void (*)();
+void cfg_set_o2opt_apply(CfgO2OptApplyFn fn);
 
 // ---- detection ----
 // A channel above 1 is ignored.

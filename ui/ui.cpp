@@ -41,6 +41,7 @@
 #include "ui/npg.h"
 #include "ui/opt.h"
 #include "ui/pidui.h"
+#include "ui/pnp.h"
 #include "ui/ui_events.h"
 #include "ui/ui_link.h"
 #include "ui/ui_rule.h"
@@ -72,7 +73,7 @@ uint8_t ui_active_channel()
 
 uint8_t ui_pnp_state()
 {
-    return ui_link_get<uint8_t>(ui_links.pnp_state, UI_PNP_IDLE);
+    return pnp_state;
 }
 
 uint32_t ui_cal_code_now()
@@ -84,12 +85,6 @@ uint32_t ui_cal_code_now()
 uint8_t ui_edit_type(uint8_t channel)
 {
     return channel_edit.sensor_type[channel & 1];
-}
-
-void ui_call(void (*fn)())
-{
-    if (fn)
-        fn();
 }
 
 int32_t ui_key(UiKeyFn fn, EventCode event)
@@ -176,15 +171,13 @@ void ui_enter_main()
         tmr_stop(TMR_INACTIVITY);
         cal_posthold_cancel();
         cal_end();
-        if (ui_link_get<uint8_t>(ui_links.pnp_redraw, 0)) {
-            ui_link_set<uint8_t>(ui_links.pnp_redraw, 0);
-            if (ui_links.pnp_classify)
-                ui_links.pnp_classify(1);
-            ui_call(ui_links.pnp_resume);
+        if (pnp_redraw) {
+            pnp_redraw = 0;
+            pnp_classify(CH_B);
+            pnp_resume();
         }
-        if (ui_links.pnp_show_state)
-            ui_links.pnp_show_state();
-        ui_call(ui_links.pnp_timer_task);
+        pnp_show_state();
+        pnp_timer_task();
         return;
     }
 
@@ -317,40 +310,36 @@ int32_t ui_main_key(EventCode event)
     tmr_stop(TMR_INACTIVITY);
     cal_posthold_cancel();
     cal_end();
-    if (ui_link_get<uint8_t>(ui_links.pnp_redraw, 0)) {
-        ui_link_set<uint8_t>(ui_links.pnp_redraw, 0);
-        if (ui_links.pnp_classify) {
-            ui_links.pnp_classify(0);
-            ui_links.pnp_classify(1);
-        }
-        ui_call(ui_links.pnp_resume);
+    if (pnp_redraw) {
+        pnp_redraw = 0;
+        pnp_classify(CH_A);
+        pnp_classify(CH_B);
+        pnp_resume();
     }
-    int32_t shown = ui_links.pnp_show_state ? ui_links.pnp_show_state() : UI_STAY;
-    if (shown == static_cast<int32_t>(EV_PNP_WAIT_ANSWER)) {
-        int32_t answer = ui_key(ui_links.pnp_answer_key, event);
+    if (pnp_show_state() == static_cast<int32_t>(EV_PNP_WAIT_ANSWER)) {
+        int32_t answer = pnp_answer_key(event);
         bool yes = answer == static_cast<int32_t>(EV_PNP_YES);
         bool no = answer == static_cast<int32_t>(EV_PNP_NO);
-        uint8_t k = ui_link_get<uint8_t>(ui_links.pnp_shown, UI_PNP_IDLE);
-        if (k == 22 && (yes || no)) {
+        uint8_t k = pnp_shown;
+        if (k == PNP_ASK_AUTOCLAVE && (yes || no)) {
             lcd_blink.active = 0;
             if (yes) {
                 svc_inc_autoclave(CH_B);
                 lcd_fill_bottom_rows(0);
                 ui_key_mode = KM_KEYS_OFF;
-                ui_link_set<uint8_t>(ui_links.pnp_wait, 1);
+                pnp_wait = 1;
                 lcd_draw_ui_text(12, 0, 84, 11, cfg_language());  // "Please wait..."
             } else {
-                ui_link_set<uint8_t>(ui_links.pnp_state, UI_PNP_IDLE);
+                pnp_state = PNP_IDLE;
             }
         } else if (yes || no) {
             bool near = k == 1 || k == 2;
             uint8_t base = yes ? (near ? 12 : 24) : (near ? 14 : 26);
-            ui_link_set<uint8_t>(ui_links.pnp_state, static_cast<uint8_t>(base + (k & 1)));
+            pnp_state = static_cast<uint8_t>(base + (k & 1));
         }
     }
-    ui_call(ui_links.pnp_timer_task);
-    if (ui_links.pnp_poll_panel)
-        ui_links.pnp_poll_panel();
+    pnp_timer_task();
+    pnp_poll_panel();
     return UI_STAY;
 }
 
@@ -406,7 +395,7 @@ int32_t ui_max_temp_key(EventCode e)
     return ui_back_on_enter(e);
 }
 int32_t ui_cycle_limit_key(EventCode e) { return ui_key(ui_links.dti_cycle_limits_key, e); }
-int32_t ui_sensor_change_key(EventCode e) { return ui_key(ui_links.pnp_change_key, e); }
+int32_t ui_sensor_change_key(EventCode e) { return pnp_change_key(e); }
 int32_t ui_o2opt_key(EventCode e) { return diag_o2opt_key(e); }
 int32_t ui_unstable_key(EventCode e) { return cal_unstable_prompt_key(e); }
 int32_t ui_transfer_key(EventCode e) { return ui_key(ui_links.dti_transfer_key, e); }
@@ -469,20 +458,20 @@ int32_t ui_tick_block(uint8_t top, int32_t result)
     if (top == ST_PARAM_PAGE && !clock_set)
         return result;
 
-    ui_call(ui_links.pnp_disconnect_alarm);
+    pnp_disconnect_alarm();
     if (ui_pnp_state() == UI_PNP_IDLE && ach == 1) {
-        ui_call(ui_links.pnp_change_sensor_msg);
-        ui_call(ui_links.pnp_dtk_checks);
+        pnp_change_sensor_msg();
+        pnp_dtk_checks();
     }
 
     if (ui_busy)
         return result;
 
-    int32_t poll = ui_links.pnp_poll_panel ? ui_links.pnp_poll_panel() : UI_STAY;
+    int32_t poll = pnp_poll_panel();
     if (ach == 1 && top != ST_SENSOR_CHANGE)
         result = poll;
 
-    if (ui_link_get<uint8_t>(ui_links.sensor_change_pending, 0) != 0 && top != ST_SENSOR_CHANGE)
+    if (sensor_change_pending != 0 && top != ST_SENSOR_CHANGE)
         return static_cast<int32_t>(EV_OPEN_SENSOR_CHANGE);
     return result;
 }
@@ -686,7 +675,7 @@ int32_t ui_en_cycle_limit()
 int32_t ui_en_sensor_change()
 {
     cal_end();
-    ui_enter_channel(ui_links.pnp_change_enter, ui_link_get<uint8_t>(ui_links.sensor_change_pending, 0));
+    pnp_change_enter(sensor_change_pending);
     return UI_STAY;
 }
 int32_t ui_en_o2_optical() { diag_o2opt_enter(); return UI_STAY; }

@@ -15,26 +15,6 @@
 using UiKeyFn = int32_t (*)(EventCode event);
 
 struct UiLinks {
-
-    // Plug-and-play prompts and the digital-sensor alarms.
-    uint8_t* pnp_state;   // none: 29 (idle)
-    uint8_t* pnp_shown;
-    uint8_t* pnp_redraw;
-    uint8_t* pnp_wait;
-    uint8_t* sensor_change_pending;  // none: 0
-    void (*pnp_classify)(uint8_t channel);
-    void (*pnp_resume)();
-    int32_t (*pnp_show_state)();  // none: -1
-    UiKeyFn pnp_answer_key;
-    void (*pnp_timer_task)();
-    int32_t (*pnp_poll_panel)();  // none: -1
-    void (*pnp_change_enter)(uint8_t kind);
-    UiKeyFn pnp_change_key;
-    void (*pnp_disconnect_alarm)();
-    void (*pnp_change_sensor_msg)();
-    void (*pnp_dtk_checks)();
-
-
     // Digital-sensor information screens.
     void (*dti_show_cal_data)(uint8_t channel);
     UiKeyFn dti_cal_data_key;

@@ -23,6 +23,7 @@
 #include "ui/menu.h"
 #include "ui/npg.h"
 #include "ui/opt.h"
+#include "ui/pnp.h"
 #include "ui/ui.h"
 #include "ui/ui_events.h"
 #include "ui/ui_link.h"
@@ -72,7 +73,7 @@ uint8_t ui_active_channel()
 
 bool ui_prompt_runs_on_b()
 {
-    return ui_link_get<uint8_t>(ui_links.pnp_state, UI_PNP_IDLE) != UI_PNP_IDLE && ui_active_channel() == 1;
+    return pnp_state != UI_PNP_IDLE && ui_active_channel() == 1;
 }
 
 uint8_t ui_detected_type(uint8_t channel)
@@ -111,7 +112,7 @@ int ui_cal_compute()
 
 uint32_t ui_poll_panel()
 {
-    int32_t r = ui_links.pnp_poll_panel ? ui_links.pnp_poll_panel() : -1;
+    int32_t r = pnp_poll_panel();
     return static_cast<uint32_t>(r);
 }
 
@@ -239,7 +240,7 @@ uint32_t ui_rule_keys_timers(uint8_t top, EventCode event)
         tmr_stop(TMR_RETURN);
         return ui_home(true);
     case EV_MAIN_ENTER:
-        if ((ui_link_get<uint8_t>(ui_links.pnp_state, UI_PNP_IDLE) == UI_PNP_IDLE || ui_active_channel() == 0)
+        if ((pnp_state == UI_PNP_IDLE || ui_active_channel() == 0)
             && ui_messages_pending())
             return ui_push(ST_MESSAGES, EN_MESSAGES);
         return UI_RULE_NONE;

@@ -16,6 +16,7 @@
 #include "services/tmr.h"
 #include "settings/cfg_sensor.h"
 #include "settings/chcfg.h"
+#include "ui/pnp.h"
 
 namespace hx {
 namespace {
@@ -72,6 +73,14 @@ std::vector<uint32_t> take_posted()
     std::vector<uint32_t> out;
     out.swap(posted);
     return out;
+}
+
+void prompts_idle()
+{
+    pnp_pending[0] = pnp_pending[1] = 0;
+    pnp_redraw = 0;
+    pnp_state = pnp_shown = PNP_IDLE;
+    tmr_stop(TMR_PNP_PROMPT);
 }
 
 void boot(bool valid_clock)

@@ -24,6 +24,11 @@ void boot(bool valid_clock = true);
 // type and model.
 void detect_configured_sensor(uint8_t channel);
 
+// The channel-B sensor found at start-up taken as seen: no choice waits for
+// its classification and no prompt runs (for tests that make channel B
+// active by setting the configuration directly).
+void prompts_idle();
+
 // Runs the ticks only (no main passes), as during the host's settling wait.
 void ticks_only_ms(uint32_t ms);
 

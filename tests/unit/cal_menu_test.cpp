@@ -232,6 +232,7 @@ TEST_F(CalMenuTest, ChannelBActive)
     cfg_set_detected_type(0, 0);
     cfg_set_detected_type(1, 0);
     channel_cfg.active_channel = 1;
+    hx::prompts_idle();
     ASSERT_EQ(channel_cfg.sensor_type[1], 0);  // pH/ORP
     press(KEY_CAL);
     EXPECT_EQ(hx::row_text(12), with_arrow("Channel B pH"));
@@ -354,6 +355,7 @@ TEST_F(CalMenuTest, ServiceCalibrateAndTheUnlockScreen)
     cfg_set_detected_type(0, 0);
     cfg_set_detected_type(1, 0);
     channel_cfg.active_channel = 1;
+    hx::prompts_idle();
     esc();
     ui_state_stack[1] = ST_MENU_TREE;
     ui_state_depth = 2;
@@ -375,6 +377,7 @@ TEST_F(CalMenuTest, SensorTypesWithoutAListOrADefault)
     cfg_set_detected_type(1, 0);
     for (uint8_t ch : {uint8_t{0}, uint8_t{1}}) {
         channel_cfg.active_channel = ch;
+        hx::prompts_idle();
         const std::string channel = ch ? "Channel B" : "Channel A";
         for (uint8_t type : {uint8_t{9}, uint8_t{10}, uint8_t{11}, uint8_t{12}, uint8_t{14}}) {
             channel_cfg.sensor_type[ch] = type;

@@ -74,7 +74,7 @@ TEST_F(MonitorTest, AFreshImageGetsTheDefaultsInEveryField)
     } fields[] = {
         {370, 1}, {372, 1}, {374, 6}, {376, 1}, {378, 1}, {380, 6}, {382, 1}, {384, 1}, {386, 6},  // indicators
         {390, 1}, {391, 3},                                                                       // lines 3, 4
-        {393, 254}, {401, 1}, {403, 6}, {405, 254}, {413, 1}, {415, 6}, {417, 254}, {425, 1}, {427, 6},  // limits
+        {393, 0}, {401, 1}, {403, 6}, {405, 0}, {413, 1}, {415, 6}, {417, 0}, {425, 1}, {427, 6},  // limits
         {429, 55}, {431, 115},
     };
     for (const Field& f : fields)
@@ -84,13 +84,14 @@ TEST_F(MonitorTest, AFreshImageGetsTheDefaultsInEveryField)
         EXPECT_EQ(m.ind_enable[i], 1);
         EXPECT_EQ(m.ind_alarm[i], 1);
         EXPECT_EQ(m.ind_relay[i], 6);
-        EXPECT_EQ(m.limit[i], 254) << "the sensor's factory limit";
+        EXPECT_EQ(m.limit[i], 0);
         EXPECT_EQ(m.limit_alarm[i], 1);
         EXPECT_EQ(m.limit_relay[i], 6);
     }
     EXPECT_EQ(m.line_show[0], DTK_LINE_LIFE);
     EXPECT_EQ(m.line_show[1], DTK_LINE_ADAPT);
-    EXPECT_EQ(sdat_detect_state(CH_B).cip_armed, 1);
+    EXPECT_EQ(sdat_detect_state(CH_B).cip_armed, 0);
+    EXPECT_EQ(svc_cip_limit(CH_B), 0) << "the sensor took the group's default";
 }
 
 TEST_F(MonitorTest, EachDamagedFieldIsRepairedOnItsOwn)
@@ -306,7 +307,7 @@ TEST_F(MonitorTest, TheMenuFlagsFollowTheLimitsAndTheIndicators)
 {
     dtk_monitor.limit[1] = 7;
     cfg_begin_edit();
-    EXPECT_EQ(dtk_menu_flags[1], 254);  // the CIP limit as the sensor's factory value
+    EXPECT_EQ(dtk_menu_flags[1], 0);
     EXPECT_EQ(dtk_menu_flags[2], 7);
     EXPECT_EQ(dtk_menu_flags[4], 0);
     dtk_monitor.ind_enable[1] = 0;

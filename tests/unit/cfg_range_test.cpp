@@ -307,7 +307,9 @@ TEST_F(CfgRangeTest, PidUsable)
     }
     // With channel B active the sensor on the input's channel must be known.
     channel_cfg.active_channel = CH_B;
+    hx::prompts_idle();
     channel_cfg.display_cfg.line_channel[0] = CH_B;
+    cfg_set_detected_type(CH_B, 255);
     EXPECT_FALSE(cfg_pid_usable());  // nothing detected
     cfg_set_detected_type(CH_B, 0);
     EXPECT_TRUE(cfg_pid_usable());
@@ -364,6 +366,7 @@ TEST_F(CfgRangeTest, MismatchAndHoldQueries)
     cfg_set_detected_type(CH_B, 14);
     EXPECT_FALSE(cfg_dtk_mismatch(CH_B));
     channel_cfg.active_channel = CH_B;
+    hx::prompts_idle();
     channel_cfg.sensor_type[1] = 1;
     sensor_model_id[1] = (1u << 16) + 10;
     struct Row {

@@ -107,7 +107,7 @@ TEST_F(ConfigSetsTest, FirstStartOnAnErasedImageWritesEveryDefault)
     }
     EXPECT_EQ(cfg_meas_edit.temp_source[1], TS_AUTO);
     EXPECT_FLOAT_EQ(cfg_meas_edit.manual_temp[0], 25.0f);
-    const uint8_t flags[CFG_DTK_MENU_FLAGS] = {1, 254, 254, 254, 0, 1};  // the sensor's factory limits
+    const uint8_t flags[CFG_DTK_MENU_FLAGS] = {1, 0, 0, 0, 0, 1};
     EXPECT_EQ(std::memcmp(dtk_menu_flags, flags, sizeof flags), 0);
     EXPECT_EQ(dtk_accepted, 0);
     for (uint8_t p : dtk_reset_pending)

@@ -448,6 +448,7 @@ TEST_F(CpeTest, ProcessCalibrationOnChannelB)
     cfg_set_detected_type(1, 7);
     channel_cfg.sensor_type[1] = 7;
     channel_cfg.active_channel = 1;
+    hx::prompts_idle();
     DisplayConfig& d = channel_cfg.display_cfg;
     d.line_slot[0] = 0;
     d.line_channel[0] = 1;

@@ -73,6 +73,7 @@ protected:
     {
         const SetupRow& r = setup_rows[s];
         channel_cfg.active_channel = r.active;
+        hx::prompts_idle();
         channel_cfg.sensor_type[1] = r.configured_b;
         t_detected_b = r.detected_b;
         t_model_b = r.same_model ? sensor_model_id[1] : sensor_model_id[1] + 1;
@@ -200,7 +201,7 @@ TEST_F(MenuTest, EachMenuWalksBothWaysWithItsSkipsAndWrap)
         {"INFO with a pH sensor on B", B_PH, KEY_INFO, {}, "INFO",
          {"Messages", "DTK Sensor Info", "Calibration Data", "DTK Diagnostics", "Model/Software Revision"}},
         {"DTK Diagnostics by the menu flags", B_PH, KEY_INFO, {"DTK Diagnostics"}, "DTK Diagnostics",
-         {"ChB Cal History", "ChB CIP Cycles", "ChB SIP Cycles", "ChB AutoClave Cycles", "ChB Max. Temperature"}},
+         {"ChB Cal History", "ChB Max. Temperature"}},
         {"Configure with a pH sensor on B", B_PH, KEY_MENU, {"Configure"}, "Configure",
          {"Measurement", "Analog Outputs", "Set Points", "Alarm/Clean", "DTK Setup", "Display", "Hold Outputs"}},
         {"DTK Setup of a pH sensor", B_PH, KEY_MENU, {"Configure", "DTK Setup"}, "DTK Setup",

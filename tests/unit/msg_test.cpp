@@ -701,8 +701,10 @@ TEST_F(MsgTest, MeasurementScreenClearsTheOpticalMessages)
         msg_optical_update();
         channel_cfg.sensor_type[1] = c.configured_b;
         channel_cfg.active_channel = c.active_channel;
+        hx::prompts_idle();
         detected = c.detected_b;
         hx::advance_ms(1000);
+        msg_clear(125);  // "Change Sensor" of the sensor that is not the configured one
         EXPECT_EQ(msg_active_count() == 1, c.kept) << int(c.configured_b) << int(c.detected_b);
         EXPECT_EQ(alm_word(1) != 0, c.kept);
         msg_optical_clear();

@@ -180,6 +180,7 @@ TEST_F(OptMeasTest, EnterRulesOfTheScreensWhoseTargetsArePages)
              channel_edit.sensor_type[1] = 7;
              cfg_detected_type[1] = 7;
              channel_cfg.active_channel = 1;
+             hx::prompts_idle();
          },
          true, EV_OPEN_ADAPT_O2OPT},
         {"adaptive timer, other", 57, [] { channel_edit.sensor_type[1] = 3; }, true, EV_OPEN_MAINT},
@@ -194,6 +195,7 @@ TEST_F(OptMeasTest, EnterRulesOfTheScreensWhoseTargetsArePages)
          [] {
              cfg_detected_type[1] = 7;
              channel_cfg.active_channel = 1;
+             hx::prompts_idle();
          },
          false, EV_BACK_TO_MENU},
         {"reset lifetime arrow", 70, {}, false, EV_OPT_SHOW_64},
@@ -491,6 +493,7 @@ TEST_F(OptMeasTest, DisplayLineChoiceKeepsTheOtherLineAndSkipsTimeToMaintForAnOp
 TEST_F(OptMeasTest, ResetScreensRequestTheirCountersOnlyWhenSavedOnChannelB)
 {
     channel_cfg.active_channel = 1;
+    hx::prompts_idle();
     cfg_detected_type[1] = 3;  // O2 hi: all three reset screens
     std::vector<uint8_t> sensor(SDAT_IMAGE_SIZE, 0);
     sensor[SDAT_CIP] = 9;  // nine CIP and two SIP cycles counted
@@ -519,6 +522,7 @@ TEST_F(OptMeasTest, ResetScreensRequestTheirCountersOnlyWhenSavedOnChannelB)
 TEST_F(OptMeasTest, AnOpticalSensorResetsOnlyItsLifetimeIndicator)
 {
     channel_cfg.active_channel = 1;
+    hx::prompts_idle();
     cfg_detected_type[1] = 7;
     sim_input.o2opt_variant[1][0].store(0);
     open(MI_DTK_SETUP_BASE + 4, [] {
@@ -559,6 +563,7 @@ TEST_F(OptMeasTest, ProcessStressOffersLowToHigh)
 TEST_F(OptMeasTest, MonitoringEditsReachTheImageOnYesWithChannelBActive)
 {
     channel_cfg.active_channel = 1;
+    hx::prompts_idle();
     open(MI_DTK_SETUP_BASE + 0, [] { channel_edit.active_channel = 1; });
     hx::press(KEY_UP);  // lifetime indicator on
     const std::string image = hx::read_image();

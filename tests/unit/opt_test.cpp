@@ -663,6 +663,7 @@ TEST_F(OptionEditorTest, SetAveragingOffersNoSpecialForAnOpticalOxygenSensorOnCh
     set_live_averaging({4, 4, 1, 4});
     channel_cfg.sensor_type[1] = 7;  // O2 Opt
     channel_cfg.active_channel = 1;
+    hx::prompts_idle();
     open(MI_MEASUREMENT_BASE + 4);
     EXPECT_EQ(opt_edit.value[1], 0) << "Special shows as None";
     EXPECT_EQ(blinking(), "None");

@@ -228,8 +228,9 @@ TEST_F(RelayUsersRoadTest, TheAlarmRelayFollowsTheAlarmWordsAfterItsDelay)
     ASSERT_EQ(samples.back().hold, 1);
     alm_clear_bit(5, 0);
     // Channel B's word (bits 8 to 10 belong to the optical sensor, 0 to 4 and
-    // 13 to the sensor diagnoses, cleared every second).
-    alm_set_bit(5, 1);
+    // 13 to the sensor diagnoses, 5 to the digital sensor's disconnection,
+    // cleared every second).
+    alm_set_bit(6, 1);
     run_ms(3000);
     EXPECT_EQ(samples.back().relay[1], 0);
     alm_clear_all();

@@ -42,9 +42,10 @@ TEST_F(SvcDtkTest, IdentityAndVersionTexts)
     EXPECT_STREQ(v, "V_1.0.01");
     EXPECT_STREQ(v2, "1.00");
 
-    // Nothing detected yet.
-    EXPECT_EQ(svc_detected_type(1), 255);
-    EXPECT_EQ(svc_detected_model(1), 0u);
+    // The start-up poll found the panel's first row on channel B.
+    EXPECT_EQ(svc_detected_type(1), 0);
+    EXPECT_EQ(svc_detected_model(1), 1130u);
+    EXPECT_EQ(svc_detected_serial(1), 7374000u);
     cfg_set_detected_type(1, 13);
     cfg_set_detected_model(1, 853323);
     cfg_set_detected_serial(1, 7374000);
@@ -148,10 +149,17 @@ TEST_F(SvcDtkTest, IntervalReadersOnTheEepromFields)
     }
 }
 
-// The factory reset at a first start writes the limits and intervals of
-// channel B; the load reads them back.
-TEST_F(SvcDtkTest, FirstStartWritesTheFactoryLimits)
+// The calibration factory reset writes the sensor's limits (254) and
+// intervals of channel B; at a first start the monitoring settings' defaults
+// come after it and hand their own limits (none) to the sensor.
+TEST_F(SvcDtkTest, FactoryResetWritesTheSensorLimitsAndTheSettingsDefaultsFollow)
 {
+    EXPECT_EQ(ee_u8(393), 0);
+    EXPECT_EQ(ee_u8(405), 0);
+    EXPECT_EQ(ee_u8(417), 0);
+    EXPECT_EQ(svc_cip_limit(1), 0);
+    int st = -1;
+    svc_factory_reset(st);
     EXPECT_EQ(ee_u8(393), 254);
     EXPECT_EQ(ee_u8(405), 254);
     EXPECT_EQ(ee_u8(417), 254);

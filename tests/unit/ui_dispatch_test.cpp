@@ -33,33 +33,22 @@
 #include "ui/ui.h"
 #include "ui/ui_events.h"
 #include "ui/opt.h"
+#include "ui/pnp.h"
 #include "ui/ui_link.h"
 #include "ui/ui_rule.h"
 
 namespace {
 
-std::vector<std::string> calls;
 // The calibration flow's state, set by the cases.
 uint32_t& t_cal_code = cal_code;
 uint8_t& t_cal_type = cal_type;
 uint32_t& t_hold_channel = cal_hold_channel;
-
-void rec(const std::string& what)
-{
-    calls.push_back(what);
-}
-
-int count(const std::string& what)
-{
-    return static_cast<int>(std::count(calls.begin(), calls.end(), what));
-}
 
 class UiDispatchTest : public FwTest {
 protected:
     void SetUp() override
     {
         FwTest::SetUp();
-        calls.clear();
     }
 
     static void boot()
@@ -96,7 +85,6 @@ using Stack = std::vector<uint8_t>;
 TEST_F(UiDispatchTest, KeysThroughTheMainPassChangeTheStack)
 {
     boot();
-    calls.clear();
 
     // Opening the MENU tree takes new edit copies.
     sys_settings_edit.error_display = 1;
@@ -405,6 +393,8 @@ TEST_F(UiDispatchTest, ScreensNotYetWiredAreSafe)
             if ((state == ST_PH_GLASS_RES || state == ST_PH_REF_RES || state == ST_PNA_GLASS_RES)
                 && (e == EV_ESC || e == EV_RESUME))
                 expect = EV_HOME;
+            if (state == ST_SENSOR_CHANGE && e == EV_ENTER)
+                expect = EV_HOME;
             if (state >= ST_DTK_CIP_CYCLES && state <= ST_DTK_MAX_TEMP && state != ST_DTK_MONITORING
                 && e == EV_ENTER)
                 expect = EV_BACK_TO_MENU;
@@ -502,7 +492,6 @@ TEST_F(UiDispatchTest, TickRefreshesTheMeasurementScreenUnlessTheDisplayTestIsOn
         {ST_MAIN, 1, false},
     };
     for (const Case& c : cases) {
-        calls.clear();
         clock_unset = c.clock_unset_now;
         cal_diag_type_changed[0] = 1;  // the diagnostics' first run resets it
         lcd_clear_all();
@@ -548,35 +537,28 @@ TEST_F(UiDispatchTest, PendingMessagesBlinkOnTheMeasurementScreen)
 
 TEST_F(UiDispatchTest, TickTailOutputTasksPollAndSensorChange)
 {
-    ui_links.pnp_poll_panel = [] {
-        rec("poll");
-        return static_cast<int32_t>(EV_ESC);
-    };
-    static uint8_t change = 0;
-    ui_links.sensor_change_pending = &change;
     boot();
-
-    calls.clear();
-    EXPECT_EQ(ui_screen_handler(ST_MAIN, EV_TICK), -1);  // channel A: the poll's answer is not taken
-    EXPECT_EQ(calls, (std::vector<std::string>{"poll"}));
-
+    // The start-up poll found channel B's choice: it waits for its
+    // classification, so the poll answers EV_ESC, taken only while channel B
+    // is active and the top is not the "Change to" screen.
+    ASSERT_EQ(pnp_pending[CH_B], 1);
+    EXPECT_EQ(ui_screen_handler(ST_PH_GLASS_RES, EV_TICK), -1);  // channel A
     channel_cfg.active_channel = 1;
-    EXPECT_EQ(ui_screen_handler(ST_MAIN, EV_TICK), static_cast<int32_t>(EV_ESC));
+    EXPECT_EQ(ui_screen_handler(ST_PH_GLASS_RES, EV_TICK), static_cast<int32_t>(EV_ESC));
     EXPECT_EQ(ui_screen_handler(ST_SENSOR_CHANGE, EV_TICK), -1);
 
-    change = 2;
-    EXPECT_EQ(ui_screen_handler(ST_MAIN, EV_TICK), static_cast<int32_t>(EV_OPEN_SENSOR_CHANGE));
+    sensor_change_pending = 2;
+    EXPECT_EQ(ui_screen_handler(ST_PH_GLASS_RES, EV_TICK), static_cast<int32_t>(EV_OPEN_SENSOR_CHANGE));
     EXPECT_EQ(ui_screen_handler(ST_SENSOR_CHANGE, EV_TICK), -1);
 
     // While busy the output tasks still run (a request reaches its relay),
-    // the poll does not.
-    calls.clear();
+    // the poll and the sensor change wait.
     ui_busy = 1;
     relay_request[5] = 1u << RLY_REQ_MONITOR_BIT;
-    EXPECT_EQ(ui_screen_handler(ST_MAIN, EV_TICK), -1);
-    EXPECT_EQ(count("poll"), 0);
+    EXPECT_EQ(ui_screen_handler(ST_PH_GLASS_RES, EV_TICK), -1);
     EXPECT_EQ(relay_state[5].load(), 1);
     ui_busy = 0;
+    sensor_change_pending = 0;
 }
 
 TEST_F(UiDispatchTest, ResultsHandedToTheNewTopState)

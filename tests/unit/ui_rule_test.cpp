@@ -30,6 +30,7 @@
 #include "ui/cal_menu.h"
 #include "ui/cpe.h"
 #include "ui/opt.h"
+#include "ui/pnp.h"
 #include "ui/ui.h"
 #include "ui/ui_events.h"
 #include "ui/ui_link.h"
@@ -438,6 +439,7 @@ TEST_F(UiRuleTest, CalKeyRules)
     // Channel B with an unsupported or missing sensor ignores CAL.
     uint8_t& detected = cfg_detected_type[1];
     channel_cfg.active_channel = 1;
+    hx::prompts_idle();
     for (uint8_t d : {uint8_t{14}, uint8_t{255}}) {
         detected = d;
         set_stack({0});
@@ -449,8 +451,7 @@ TEST_F(UiRuleTest, CalKeyRules)
     EXPECT_EQ(rule(EV_OPEN_CAL), EN_CAL_MENU);
 
     // A plug-and-play prompt on channel B ignores all three keys.
-    static uint8_t pnp = 2;
-    ui_links.pnp_state = &pnp;
+    pnp_state = PNP_ASK_NEW;
     for (EventCode e : {EV_OPEN_CAL, EV_OPEN_MENU, EV_OPEN_INFO}) {
         set_stack({0});
         EXPECT_EQ(rule(e), UI_RULE_NONE);
@@ -458,6 +459,7 @@ TEST_F(UiRuleTest, CalKeyRules)
     channel_cfg.active_channel = 0;
     set_stack({0});
     EXPECT_EQ(rule(EV_OPEN_MENU), EN_MENU_TREE);
+    pnp_state = PNP_IDLE;
 
     // INFO becomes the PID output step while the manual output is offered:
     // a usable PID in Manual mode.
@@ -654,6 +656,7 @@ TEST_F(UiRuleTest, ResultMenuAnswersAndTheirTimers)
     set_stack({0, 1, 3, 10});
     t_cal_code = TEMP_CAL_B;
     channel_cfg.active_channel = 1;
+    hx::prompts_idle();
     t_temp_points(1, 100.0f, 1.25f);
     EXPECT_EQ(rule(CC_RESULT_ADJUST), UI_RULE_NONE);
     EXPECT_EQ(ui_busy, 1);
