@@ -297,23 +297,6 @@ void draw_digit(int row, int x, int n)
     lcd_draw_text(row, x, text);
 }
 
-// "#" and the relay on row 11, the owner on row 12, as screen 46 does.
-void draw_relay_conflict(const OptionScreen& r, uint8_t lang, uint8_t relay, uint8_t owner)
-{
-    lcd_draw_text(11, r.value_x[lang][0] - 6, "#");
-    lcd_draw_ui_text(11, r.value_x[lang][0], 28, relay < RELAY_COUNT ? relay : RELAY_NONE, lang);
-    uint8_t group = 0, item = 0;
-    bool at_x0 = false;
-    if (!opt_owner_text(owner, group, item, at_x0))
-        return;
-    if (at_x0) {
-        lcd_clear_rect(12, 0, r.value_x[lang][3]);
-        lcd_draw_ui_text(12, 0, group, item, lang);
-    } else {
-        lcd_draw_ui_text(12, r.value_x[lang][2], group, item, lang);
-    }
-}
-
 // The conflict screens go back to the screen that raised them.
 EventCode back_to_origin_resume()
 {
@@ -1051,10 +1034,10 @@ void opt_out_draw_extras(uint8_t id, uint8_t lang)
         draw_digit(12, r.value_x[lang][2], (opt_pid_conflict >> 4) & 0xF);
         break;
     case OPT_STOP_RELAY:
-        draw_relay_conflict(r, lang, conflict_relay, relay_conflict_owner);
+        opt_draw_relay_conflict(r, lang, conflict_relay, relay_conflict_owner);
         break;
     case OPT_STOP_AUTORANGE_RELAY:
-        draw_relay_conflict(r, lang, ao_cfg_edit.range_relay[ao_item()], conflict_owner);
+        opt_draw_relay_conflict(r, lang, ao_cfg_edit.range_relay[ao_item()], conflict_owner);
         break;
     default:
         break;
