@@ -233,7 +233,8 @@ bool npg_field1_only(uint8_t page)
         || npg_single_field(page);
 }
 
-// The blinking field off, its text shown.
+}  // namespace
+
 void npg_blink_off()
 {
     if (lcd_blink.active) {
@@ -250,6 +251,8 @@ void npg_draw_digit(int row, int x, int digit, bool blink)
     else
         lcd_draw_text(row, x, text);
 }
+
+namespace {
 
 bool npg_sign_allowed(uint8_t field)
 {

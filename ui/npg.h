@@ -121,6 +121,10 @@ void npg_parse_date_time(DateTime& d);
 // The number a field's text reads as: sign, digits and point; a field still
 // showing '*' (its value did not fit) reads as the value it opened with.
 float npg_field_value(uint8_t field);
+// The blinking field off, its text shown.
+void npg_blink_off();
+// One digit (0..9) at x on row, blinking or plain.
+void npg_draw_digit(int row, int x, int digit, bool blink);
 
 // ---- The editors -------------------------------------------------------------
 
