@@ -543,3 +543,27 @@ TEST_F(PidUiTest, CornerXInTheInputLinesUnit)
     EXPECT_FLOAT_EQ(pid_edit.corner_low_y, 0.0f);
     EXPECT_FLOAT_EQ(pid_edit.corner_high_x, 4000.0f);
 }
+
+// A corner x whose autorange gives a unit the input line's set lacks (oxygen
+// in ppm below 0.001 ppm autoranges to ppt; the set holds ppm and ppb) shows
+// in the nearest unit of the set, and ENTER reads it back unchanged.
+TEST_F(PidUiTest, CornerXOutsideTheSetsUnitsKeepsItsValue)
+{
+    open(EV_OPEN_PID_CORNERS_1, [] {
+        pid_edit.input_line = 0;
+        channel_cfg.display_cfg_edit.line_param[0] = 40;
+        pid_edit.set_point = 0.002f;
+        pid_edit.dead_band = 0.0f;
+        pid_edit.prop_limit_low = 0.0001f;
+        pid_edit.prop_limit_high = 0.004f;
+        pid_edit.corner_low_x = 0.0005f;
+        pid_edit.corner_low_y = 0.5f;
+        pid_edit.corner_high_x = 0.003f;
+        pid_edit.corner_high_y = -0.5f;
+    });
+    ASSERT_EQ(ui_top_state(), ST_PID_CORNERS_1);
+    EXPECT_EQ(hx::row_text(11), "CornerLow0.500    0.500");  // 0.5 ppb
+    press(KEY_ENTER);
+    EXPECT_NEAR(pid_edit.corner_low_x, 0.0005f, 1e-7f);
+    EXPECT_NEAR(pid_edit.corner_high_x, 0.003f, 1e-7f);
+}
