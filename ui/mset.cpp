@@ -179,32 +179,7 @@ void mset_field_set_point(CalEditField& field, int position, int row, int x)
 
 float mset_text_number(const char* text, bool& has_digit)
 {
-    double value = 0.0;
-    double scale = 0.0;
-    bool negative = false;
-    has_digit = false;
-    int i = 0;
-    if (text[0] == '-') {
-        negative = true;
-        i = 1;
-    }
-    for (; i < MSET_FIELD_TEXT && text[i] != 0; ++i) {
-        char c = text[i];
-        if (c == '.' && scale == 0.0) {
-            scale = 1.0;
-        } else if (c >= '0' && c <= '9') {
-            has_digit = true;
-            if (scale == 0.0) {
-                value = value * 10.0 + (c - '0');
-            } else {
-                scale /= 10.0;
-                value += (c - '0') * scale;
-            }
-        } else {
-            break;
-        }
-    }
-    return static_cast<float>(negative ? -value : value);
+    return fmt_parse_number(text, MSET_FIELD_TEXT, has_digit);
 }
 
 void mset_tempsrc_enter(uint8_t at_arrow)

@@ -267,30 +267,8 @@ bool npg_sign_allowed(uint8_t field)
 // at anything else.
 float npg_parse_text(const char* text)
 {
-    double value = 0.0;
-    double scale = 0.0;
-    bool negative = false;
-    int i = 0;
-    if (text[0] == '-') {
-        negative = true;
-        i = 1;
-    }
-    for (; i < NPG_TEXT_LEN && text[i] != 0; ++i) {
-        char c = text[i];
-        if (c == '.' && scale == 0.0) {
-            scale = 1.0;
-        } else if (c >= '0' && c <= '9') {
-            if (scale == 0.0) {
-                value = value * 10.0 + (c - '0');
-            } else {
-                scale /= 10.0;
-                value += (c - '0') * scale;
-            }
-        } else {
-            break;
-        }
-    }
-    return static_cast<float>(negative ? -value : value);
+    bool has_digit = false;
+    return fmt_parse_number(text, NPG_TEXT_LEN, has_digit);
 }
 
 // A five-digit entry as a whole number (passwords, codes).
