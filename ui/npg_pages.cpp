@@ -35,28 +35,6 @@
 
 namespace {
 
-enum : uint8_t {
-    PG_RELAY = 0,
-    PG_ALARM_RELAY = 1,
-    PG_STC_AB = 2,
-    PG_IP_STC = 3,
-    PG_CLEANING = 4,
-    PG_PRESSURE = 5,
-    PG_SALINITY = 6,
-    PG_AOUT_TEST = 11,
-    PG_SP_HIGH_LOW = 13,
-    PG_AOUT_RANGE = 14,
-    PG_AOUT_MID = 15,
-    PG_SP_LIMIT = 16,
-    PG_SP_MARGIN = 17,
-    PG_STC_REF = 18,
-    PG_PID_SET_POINT = 24,
-    PG_PID_LIMITS = 25,
-    PG_PID_LIMITS_TEXT = 26,
-    PG_SP_OFF = 27,
-    PG_RELAY_ABS = 36,
-};
-
 constexpr uint8_t LINE_NONE = 4;
 constexpr uint8_t PARAM_NONE_CODE = 75;
 constexpr int OUTPUT_NUMBER_X = 24;   // the output number of pages 14 and 15
