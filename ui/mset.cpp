@@ -97,14 +97,6 @@ void mset_copy_text(CalEditField& f, const char* text)
     f.position = 0;
 }
 
-bool mset_has_star(const char* text, int cap)
-{
-    for (int i = 0; i < cap && text[i] != 0; ++i)
-        if (text[i] == '*')
-            return true;
-    return false;
-}
-
 // ---- Temperature source --------------------------------------------------------
 
 constexpr uint8_t MSET_OPT_TEMP_SOURCE = 11;
@@ -230,7 +222,7 @@ int32_t mset_tempsrc_key(EventCode event)
         opt_commit(opt_edit);
         npg_key_numeric(EV_ENTER, values);
         // A value that did not fit its field ("*****") keeps the stored one.
-        if (mset_has_star(npg_fields[1].text, NPG_TEXT_LEN))
+        if (npg_text_has_star(npg_fields[1].text, NPG_TEXT_LEN))
             values[1] = cfg_meas_edit.manual_temp[0];
         npg_apply(ST_PARAM_PAGE, MSET_PAGE_FIXED, values);
         return static_cast<int32_t>(mset_ts_cursor == MSET_TS_ARROW ? EV_BACK_TO_MENU : EV_SAVE_CHANGES);

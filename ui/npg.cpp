@@ -958,12 +958,19 @@ void npg_parse_date_time(DateTime& d)
     d.second = two(time, 6);
 }
 
+bool npg_text_has_star(const char* text, int cap)
+{
+    for (int i = 0; i < cap && text[i] != 0; ++i)
+        if (text[i] == '*')
+            return true;
+    return false;
+}
+
 float npg_field_value(uint8_t field)
 {
     const NumField& f = npg_fields[field & 1];
-    for (int i = 0; i < NPG_TEXT_LEN && f.text[i] != 0; ++i)
-        if (f.text[i] == '*')
-            return npg_open_values[field & 1];
+    if (npg_text_has_star(f.text, NPG_TEXT_LEN))
+        return npg_open_values[field & 1];
     return npg_parse_text(f.text);
 }
 

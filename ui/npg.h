@@ -165,6 +165,8 @@ void npg_parse_date_time(DateTime& d);
 // The number a field's text reads as: sign, digits and point; a field still
 // showing '*' (its value did not fit) reads as the value it opened with.
 float npg_field_value(uint8_t field);
+// A field's text (at most cap characters) shows '*': its value did not fit.
+bool npg_text_has_star(const char* text, int cap);
 // The blinking field off, its text shown.
 void npg_blink_off();
 // One digit (0..9) at x on row, blinking or plain.

@@ -123,14 +123,6 @@ bool finite_in(float v, float lo, float hi)
     return v >= lo && v <= hi;  // false for NaN
 }
 
-bool text_has_star(const NumField& f)
-{
-    for (int i = 0; i < NPG_TEXT_LEN && f.text[i] != 0; ++i)
-        if (f.text[i] == '*')
-            return true;
-    return false;
-}
-
 // The page's sequence index of (cursor, field); 0 when it has none.
 uint8_t seq_index_of(uint8_t page, int cursor, int field)
 {
@@ -303,7 +295,7 @@ void read_scaled(uint8_t page, float values[2])
             continue;
         }
         const NumField& nf = npg_fields[f];
-        if (text_has_star(nf))
+        if (npg_text_has_star(nf.text, NPG_TEXT_LEN))
             values[f] = npg_field_value(static_cast<uint8_t>(f));
         else
             npg_parse_scaled(static_cast<uint8_t>(f), q, nf.unit_index, nf.text, values);

@@ -108,9 +108,8 @@ void pidui_format(CalEditField& f, float value, int decimals, int length)
 // The number of a field; a field showing '*' reads as fallback.
 float pidui_read(const CalEditField& f, float fallback)
 {
-    for (int i = 0; i < MSET_FIELD_TEXT && f.text[i] != 0; ++i)
-        if (f.text[i] == '*')
-            return fallback;
+    if (npg_text_has_star(f.text, MSET_FIELD_TEXT))
+        return fallback;
     bool digit = false;
     return mset_text_number(f.text, digit);
 }
