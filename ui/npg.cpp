@@ -649,9 +649,7 @@ void npg_numeric_step(bool up)
         return;
     }
     if (c >= 0) {
-        npg_step_field_char(c, static_cast<uint8_t>(f), up);
-        if (nf.point != NPG_NO_POINT && (nf.point >= NPG_TEXT_LEN || nf.text[nf.point] != '.'))
-            nf.point = NPG_NO_POINT;
+        npg_step_number_char(c, static_cast<uint8_t>(f), up);
         lcd_draw_edit_char(npg_row(f), npg_x(f), nf.text, c, 1);
     }
     if (c == NPG_CURSOR_ITEM && id == PG_ALARM_RELAY && npg_polarity_step())
@@ -991,6 +989,14 @@ void npg_step_field_char(int position, uint8_t field, bool up)
     else
         lo = '0';
     cpe_step_digit(lo, '9', &npg_fields[f].text[position], up);
+}
+
+void npg_step_number_char(int position, uint8_t field, bool up)
+{
+    npg_step_field_char(position, field, up);
+    NumField& nf = npg_fields[field & 1];
+    if (nf.point != NPG_NO_POINT && (nf.point >= NPG_TEXT_LEN || nf.text[nf.point] != '.'))
+        nf.point = NPG_NO_POINT;
 }
 
 char npg_step_name_char(char c, bool up)

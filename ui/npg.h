@@ -186,6 +186,9 @@ int npg_key_text(EventCode event, float values[2]);
 // '0' in an integer field), a name character (' ', '0'..'9', 'A'..'Z') and a
 // text character (' ' to 'z').
 void npg_step_field_char(int position, uint8_t field, bool up);
+// The same, and the field's decimal point forgotten once its character is
+// no longer a '.'.
+void npg_step_number_char(int position, uint8_t field, bool up);
 char npg_step_name_char(char c, bool up);
 char npg_step_text_char(char c, bool up);
 // A '.' at position becomes the field's decimal point, an earlier point

@@ -846,9 +846,7 @@ int npg_key_scaled(EventCode event, float values[2])
             return NPG_STAY;
         }
         if (c >= 0 && c < flen(f)) {
-            npg_step_field_char(c, static_cast<uint8_t>(f), up);
-            if (nf.point != NPG_NO_POINT && (nf.point >= NPG_TEXT_LEN || nf.text[nf.point] != '.'))
-                nf.point = NPG_NO_POINT;
+            npg_step_number_char(c, static_cast<uint8_t>(f), up);
             lcd_draw_edit_char(frow(f), fx(f), nf.text, c, 1);
         }
         return NPG_STAY;
@@ -943,9 +941,7 @@ int npg_key_stc_ref(EventCode event, float values[2])
             if (!yes)
                 stc_value_draw(ch);
         } else if (c >= 0 && c <= LAST) {
-            npg_step_field_char(c, 1, up);
-            if (nf.point != NPG_NO_POINT && (nf.point >= NPG_TEXT_LEN || nf.text[nf.point] != '.'))
-                nf.point = NPG_NO_POINT;
+            npg_step_number_char(c, 1, up);
             lcd_draw_edit_char(12, fx(1), nf.text, c, 1);
         }
         return NPG_STAY;
