@@ -437,11 +437,6 @@ int mset_edit_length(int k)
     return (k < 2 && mset_edit_ph()) ? 5 : 6;
 }
 
-uint8_t mset_edited_type(uint8_t channel)
-{
-    return channel_edit.sensor_type[channel & 1];
-}
-
 bool mset_is_cell(uint8_t type)
 {
     return type == 1 || type == 2 || type == SENSOR_COND_IND;
@@ -485,7 +480,7 @@ bool mset_edit_values_ok(uint8_t channel, const float v[4])
         if (!digit)
             return false;
     }
-    if (mset_is_cell(mset_edited_type(channel))) {
+    if (mset_is_cell(opt_edit_type(channel))) {
         if (!(v[0] >= MSET_MIN_CELL_CONSTANT))
             return false;
     } else if (v[0] == 0.0f) {
@@ -525,7 +520,7 @@ void mset_caledit_enter(uint8_t channel, uint8_t at_arrow)
     lcd_blink.active = 0;
     lcd_fill_bottom_rows(0);
     mset_edit_cursor = 0;
-    uint8_t type = mset_edited_type(ch);
+    uint8_t type = opt_edit_type(ch);
     for (int row = 11; row <= 12; ++row) {
         lcd_draw_ui_text(row, 0, 60, ch, lang);
         lcd_draw_text(row, 6, row == 11 ? "p" : "s");
@@ -646,7 +641,7 @@ int32_t mset_caledit_key(EventCode event, uint8_t channel)
 
     if (menu_last_id == 0)
         return static_cast<int32_t>(on_field ? EV_CAL_DONE_SAVE : EV_BACK_PAST_PROMPT);
-    bool b_inductive = mset_edited_type(1) == SENSOR_COND_IND;
+    bool b_inductive = opt_edit_type(1) == SENSOR_COND_IND;
     if (!on_field) {
         if (ui_caledit_channel == 0)
             return static_cast<int32_t>(ind_excitation_edit.model == EXC_MODEL_OTHER ? EV_TRANSFER_BACK

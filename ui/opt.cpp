@@ -208,6 +208,8 @@ bool opt_present(const OptionScreen& r, int field)
     return r.choice_group[field] != OPT_NO_FIELD;
 }
 
+}  // namespace
+
 bool opt_in_range(const OptionEdit& edit, int field)
 {
     return edit.value[field] < opt_record(edit).choice_count[field];
@@ -217,6 +219,8 @@ uint8_t opt_edit_type(uint8_t channel)
 {
     return channel_edit.sensor_type[channel & 1];
 }
+
+namespace {
 
 uint8_t opt_edited_active_type()
 {
