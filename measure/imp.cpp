@@ -112,17 +112,26 @@ void compute(ImpCal& cal, Complex p0, Complex p1, Complex k, int& status)
     cal.new_factor = f;
 }
 
+// A channel's factor and calibration resistors into the image, each write
+// made only while status is still 0.
+void write_cal(uint32_t factor_field, uint32_t points_field, uint8_t channel, Complex factor, const float* points,
+               int& status)
+{
+    uint32_t f = factor_field + 8u * channel, p = points_field + 8u * channel;
+    if (status == 0)
+        ee_write_float(f, factor.re, status);
+    if (status == 0)
+        ee_write_float(f + 4, factor.im, status);
+    if (status == 0)
+        ee_write_float(p, points[0], status);
+    if (status == 0)
+        ee_write_float(p + 4, points[1], status);
+}
+
 void accept(const ImpCal& cal, uint32_t factor_field, uint32_t points_field, uint8_t channel, int& status)
 {
     status = 0;
-    uint32_t f = factor_field + 8u * channel, p = points_field + 8u * channel;
-    ee_write_float(f, cal.factor.re, status);
-    if (status == 0)
-        ee_write_float(f + 4, cal.factor.im, status);
-    if (status == 0)
-        ee_write_float(p, cal.point_r[0], status);
-    if (status == 0)
-        ee_write_float(p + 4, cal.point_r[1], status);
+    write_cal(factor_field, points_field, channel, cal.factor, cal.point_r, status);
 }
 
 Complex rel(Complex f, Complex d)
@@ -284,15 +293,7 @@ void imp_rg_defaults(int& status)
 {
     status = 0;
     for (uint8_t ch = 0; ch < 2; ++ch) {
-        uint32_t f = IMP_EE_RG_FACTOR + 8u * ch, p = IMP_EE_RG_POINTS + 8u * ch;
-        if (status == 0)
-            ee_write_float(f, IMP_RG_FACTOR_DEFAULT.re, status);
-        if (status == 0)
-            ee_write_float(f + 4, IMP_RG_FACTOR_DEFAULT.im, status);
-        if (status == 0)
-            ee_write_float(p, RG_POINTS_DEFAULT[0], status);
-        if (status == 0)
-            ee_write_float(p + 4, RG_POINTS_DEFAULT[1], status);
+        write_cal(IMP_EE_RG_FACTOR, IMP_EE_RG_POINTS, ch, IMP_RG_FACTOR_DEFAULT, RG_POINTS_DEFAULT, status);
         int s = 0;
         ee_write_float(IMP_EE_RG_REF + 4u * ch, IMP_RG_REF_DEFAULT, s);
         ee_keep(status, s);
@@ -458,15 +459,7 @@ void imp_rr_defaults(int& status)
 {
     status = 0;
     for (uint8_t ch = 0; ch < 2; ++ch) {
-        uint32_t f = IMP_EE_RR_FACTOR + 8u * ch, p = IMP_EE_RR_POINTS + 8u * ch;
-        if (status == 0)
-            ee_write_float(f, IMP_RR_FACTOR_DEFAULT.re, status);
-        if (status == 0)
-            ee_write_float(f + 4, IMP_RR_FACTOR_DEFAULT.im, status);
-        if (status == 0)
-            ee_write_float(p, RR_POINTS_DEFAULT[0], status);
-        if (status == 0)
-            ee_write_float(p + 4, RR_POINTS_DEFAULT[1], status);
+        write_cal(IMP_EE_RR_FACTOR, IMP_EE_RR_POINTS, ch, IMP_RR_FACTOR_DEFAULT, RR_POINTS_DEFAULT, status);
         // The stored slot default differs from the RAM one, as the device
         // keeps them.
         int s = 0;

@@ -601,8 +601,7 @@ void o2_set_slope(uint8_t channel, float s, int& status)
         return;
     }
     o2_work[channel].new_slope = s;
-    o2_cal[channel].slope = s;
-    ee_write_float(slope_field(channel), s, status);
+    ee_store_float(o2_cal[channel].slope, slope_field(channel), s, status);
 }
 
 void o2_set_air_current(uint8_t channel, float na, int& status)
@@ -618,20 +617,12 @@ void o2_set_zero(uint8_t channel, float na, int& status)
         return;
     }
     o2_work[channel].new_zero = na * 1000.0f;
-    o2_cal[channel].zero_current = na * 1000.0f;
-    ee_write_float(zero_field(channel), na * 1000.0f, status);
+    ee_store_float(o2_cal[channel].zero_current, zero_field(channel), na * 1000.0f, status);
 }
 
 // ---- settings ------------------------------------------------------------------------
 
 namespace {
-
-void set_float(float& field, uint32_t offset, float v, int& status)
-{
-    status = 0;
-    field = v;
-    ee_write_float(offset, v, status);
-}
 
 void set_byte(uint8_t& field, uint32_t offset, uint8_t v, int& status)
 {
@@ -650,7 +641,7 @@ float o2_humidity(uint8_t channel)
 void o2_set_humidity(uint8_t channel, float v, int& status)
 {
     uint8_t ch = ch_of(channel);
-    set_float(o2_cal[ch].humidity, O2_EE_HUMIDITY + 4u * ch, v, status);
+    ee_store_float(o2_cal[ch].humidity, O2_EE_HUMIDITY + 4u * ch, v, status);
 }
 
 float o2_salinity(uint8_t channel)
@@ -661,7 +652,7 @@ float o2_salinity(uint8_t channel)
 void o2_set_salinity(uint8_t channel, float v, int& status)
 {
     uint8_t ch = ch_of(channel);
-    set_float(o2_cal[ch].salinity, O2_EE_SALINITY + 4u * ch, v, status);
+    ee_store_float(o2_cal[ch].salinity, O2_EE_SALINITY + 4u * ch, v, status);
 }
 
 float o2_cal_pressure_setting(uint8_t channel)
@@ -672,7 +663,7 @@ float o2_cal_pressure_setting(uint8_t channel)
 void o2_set_cal_pressure(uint8_t channel, float v, int& status)
 {
     uint8_t ch = ch_of(channel);
-    set_float(o2_cal[ch].cal_pressure, O2_EE_CAL_PRESSURE + 4u * ch, v, status);
+    ee_store_float(o2_cal[ch].cal_pressure, O2_EE_CAL_PRESSURE + 4u * ch, v, status);
 }
 
 float o2_proc_pressure(uint8_t channel)
@@ -683,7 +674,7 @@ float o2_proc_pressure(uint8_t channel)
 void o2_set_proc_pressure(uint8_t channel, float v, int& status)
 {
     uint8_t ch = ch_of(channel);
-    set_float(o2_cal[ch].proc_pressure, O2_EE_PROC_PRESSURE + 4u * ch, v, status);
+    ee_store_float(o2_cal[ch].proc_pressure, O2_EE_PROC_PRESSURE + 4u * ch, v, status);
 }
 
 uint8_t o2_cal_pressure_source(uint8_t channel)
@@ -717,9 +708,9 @@ float o2_pressure_range(uint8_t index)
 void o2_set_pressure_range(uint8_t index, float v, int& status)
 {
     if (index == 0)
-        set_float(p4, O2_EE_P4, v, status);
+        ee_store_float(p4, O2_EE_P4, v, status);
     else
-        set_float(p20, O2_EE_P20, v, status);
+        ee_store_float(p20, O2_EE_P20, v, status);
 }
 
 uint8_t o2_setting_157(uint8_t channel)

@@ -28,6 +28,17 @@ float floor_divisor(float x)
     return x;
 }
 
+// A channel's float setting takes only a finite value of channel A or B;
+// status MS_HIGH otherwise.
+bool setting_ok(uint8_t channel, float v, int& status)
+{
+    status = 0;
+    if (channel_ok(channel) && std::isfinite(v))
+        return true;
+    status = MS_HIGH;
+    return false;
+}
+
 bool read_finite(uint32_t offset, float& v)
 {
     int s = 0;
@@ -116,9 +127,8 @@ void ph_set_slope_pct(uint8_t channel, float pct, int& status)
         status = MS_HIGH;
         return;
     }
-    ph_cal[channel].slope = pct / 100.0f;
-    ph_work[channel].new_slope = ph_cal[channel].slope;
-    ee_write_float(PH_EE_SLOPE + 4u * channel, ph_cal[channel].slope, status);
+    ph_work[channel].new_slope = pct / 100.0f;
+    ee_store_float(ph_cal[channel].slope, PH_EE_SLOPE + 4u * channel, pct / 100.0f, status);
 }
 
 float ph_offset(uint8_t channel)
@@ -133,14 +143,10 @@ float ph_work_offset(uint8_t channel)
 
 void ph_set_offset(uint8_t channel, float mv, int& status)
 {
-    status = 0;
-    if (!channel_ok(channel) || !std::isfinite(mv)) {
-        status = MS_HIGH;
+    if (!setting_ok(channel, mv, status))
         return;
-    }
-    ph_cal[channel].offset = mv;
     ph_work[channel].new_offset = mv;
-    ee_write_float(PH_EE_OFFSET + 4u * channel, mv, status);
+    ee_store_float(ph_cal[channel].offset, PH_EE_OFFSET + 4u * channel, mv, status);
 }
 
 float ph_orp_offset(uint8_t channel)
@@ -155,14 +161,10 @@ float ph_orp_offset_work(uint8_t channel)
 
 void ph_set_orp_offset(uint8_t channel, float mv, int& status)
 {
-    status = 0;
-    if (!channel_ok(channel) || !std::isfinite(mv)) {
-        status = MS_HIGH;
+    if (!setting_ok(channel, mv, status))
         return;
-    }
-    ph_cal[channel].orp_offset = mv;
     ph_work[channel].orp_offset = mv;
-    ee_write_float(PH_EE_ORP_OFFSET + 4u * channel, mv, status);
+    ee_store_float(ph_cal[channel].orp_offset, PH_EE_ORP_OFFSET + 4u * channel, mv, status);
 }
 
 float ph_orp_reference(uint8_t channel)
@@ -172,13 +174,8 @@ float ph_orp_reference(uint8_t channel)
 
 void ph_set_orp_reference(uint8_t channel, float mv, int& status)
 {
-    status = 0;
-    if (!channel_ok(channel) || !std::isfinite(mv)) {
-        status = MS_HIGH;
-        return;
-    }
-    ph_work[channel].orp_reference = mv;
-    ee_write_float(PH_EE_ORP_REFERENCE + 4u * channel, mv, status);
+    if (setting_ok(channel, mv, status))
+        ee_store_float(ph_work[channel].orp_reference, PH_EE_ORP_REFERENCE + 4u * channel, mv, status);
 }
 
 float ph_isothermal_point(uint8_t channel)
@@ -188,13 +185,8 @@ float ph_isothermal_point(uint8_t channel)
 
 void ph_set_isothermal_point(uint8_t channel, float ph, int& status)
 {
-    status = 0;
-    if (!channel_ok(channel) || !std::isfinite(ph)) {
-        status = MS_HIGH;
-        return;
-    }
-    ph_cal[channel].ip = ph;
-    ee_write_float(PH_EE_IP + 4u * channel, ph, status);
+    if (setting_ok(channel, ph, status))
+        ee_store_float(ph_cal[channel].ip, PH_EE_IP + 4u * channel, ph, status);
 }
 
 float ph_stc(uint8_t channel)
@@ -204,13 +196,8 @@ float ph_stc(uint8_t channel)
 
 void ph_set_stc(uint8_t channel, float stc, int& status)
 {
-    status = 0;
-    if (!channel_ok(channel) || !std::isfinite(stc)) {
-        status = MS_HIGH;
-        return;
-    }
-    ph_cal[channel].stc = stc;
-    ee_write_float(PH_EE_STC + 4u * channel, stc, status);
+    if (setting_ok(channel, stc, status))
+        ee_store_float(ph_cal[channel].stc, PH_EE_STC + 4u * channel, stc, status);
 }
 
 float ph_stc_ref_temp(uint8_t channel)
@@ -220,13 +207,8 @@ float ph_stc_ref_temp(uint8_t channel)
 
 void ph_set_stc_ref_temp(uint8_t channel, float t, int& status)
 {
-    status = 0;
-    if (!channel_ok(channel) || !std::isfinite(t)) {
-        status = MS_HIGH;
-        return;
-    }
-    ph_cal[channel].stc_ref = t;
-    ee_write_float(PH_EE_STC_REF + 4u * channel, t, status);
+    if (setting_ok(channel, t, status))
+        ee_store_float(ph_cal[channel].stc_ref, PH_EE_STC_REF + 4u * channel, t, status);
 }
 
 uint8_t ph_stc_off(uint8_t channel)

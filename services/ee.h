@@ -88,6 +88,9 @@ inline void ee_keep_write_u8(uint32_t offset, uint8_t value, int& status);
 inline void ee_keep_write_u16(uint32_t offset, uint16_t value, int& status);
 inline void ee_keep_write_u32(uint32_t offset, uint32_t value, int& status);
 inline void ee_keep_write_float(uint32_t offset, float value, int& status);
+// A float setting: its copy in memory takes value, which is written at
+// offset; status is the write's (no first-failure keeping).
+inline void ee_store_float(float& field, uint32_t offset, float value, int& status);
 // A byte field with its repair: fallback on a read error or above max.
 inline uint8_t ee_keep_read_u8(uint32_t offset, uint8_t fallback, uint8_t max, int& status);
 // A float field of 0..max (delays, times): unreadable, not finite, negative
@@ -149,6 +152,13 @@ inline void ee_keep_write_u32(uint32_t offset, uint32_t value, int& status)
 inline void ee_keep_write_float(uint32_t offset, float value, int& status)
 {
     ee_keep_step(status, ee_write_float, offset, value);
+}
+
+inline void ee_store_float(float& field, uint32_t offset, float value, int& status)
+{
+    status = 0;
+    field = value;
+    ee_write_float(offset, value, status);
 }
 
 inline float ee_keep_read_float_0_to(uint32_t offset, float max, int& status)

@@ -258,3 +258,33 @@ int fmt_decimals_for_width(float value, int budget)
         return (b > 0) ? b - 1 : 0;
     return b;
 }
+
+float fmt_parse_number(const char* text, int length, bool& has_digit)
+{
+    double value = 0.0;
+    double scale = 0.0;
+    bool negative = false;
+    has_digit = false;
+    int i = 0;
+    if (length > 0 && text[0] == '-') {
+        negative = true;
+        i = 1;
+    }
+    for (; i < length && text[i] != 0; ++i) {
+        char c = text[i];
+        if (c == '.' && scale == 0.0) {
+            scale = 1.0;
+        } else if (c >= '0' && c <= '9') {
+            has_digit = true;
+            if (scale == 0.0) {
+                value = value * 10.0 + (c - '0');
+            } else {
+                scale /= 10.0;
+                value += (c - '0') * scale;
+            }
+        } else {
+            break;
+        }
+    }
+    return static_cast<float>(negative ? -value : value);
+}

@@ -18,3 +18,8 @@ int fmt_exponent(float value, int decimals, char* buf, size_t cap);
 int fmt_fixed(float value, int int_digits, int decimals, char* buf, size_t cap);
 void fmt_uint_digits(uint32_t value, int count, char* buf, size_t cap);
 int fmt_decimals_for_width(float value, int budget);
+
+// The number an edited text reads as: an optional leading '-', digits and
+// one '.', from at most length characters; the first other character, a
+// second point or a zero byte ends it. has_digit: a digit was read.
+float fmt_parse_number(const char* text, int length, bool& has_digit);

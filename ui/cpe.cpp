@@ -171,32 +171,8 @@ void cpe_put_prefix_letter()
 // letter and anything else end it.
 float cpe_parse()
 {
-    const char* t = cpe_entry.text;
-    int d = cpe_digits();
-    int i = 0;
-    bool negative = false;
-    if (i < d && t[i] == '-') {
-        negative = true;
-        ++i;
-    }
-    double v = 0.0, scale = 1.0;
-    bool point = false;
-    for (; i < d && t[i] != 0; ++i) {
-        char c = t[i];
-        if (c == '.' && !point) {
-            point = true;
-        } else if (c >= '0' && c <= '9') {
-            if (point) {
-                scale /= 10.0;
-                v += (c - '0') * scale;
-            } else {
-                v = v * 10.0 + (c - '0');
-            }
-        } else {
-            break;
-        }
-    }
-    return static_cast<float>(negative ? -v : v);
+    bool has_digit = false;
+    return fmt_parse_number(cpe_entry.text, cpe_digits(), has_digit);
 }
 
 // The decimal point rule: a '.' under the cursor becomes the decimal point,

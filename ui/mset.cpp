@@ -97,14 +97,6 @@ void mset_copy_text(CalEditField& f, const char* text)
     f.position = 0;
 }
 
-bool mset_has_star(const char* text, int cap)
-{
-    for (int i = 0; i < cap && text[i] != 0; ++i)
-        if (text[i] == '*')
-            return true;
-    return false;
-}
-
 // ---- Temperature source --------------------------------------------------------
 
 constexpr uint8_t MSET_OPT_TEMP_SOURCE = 11;
@@ -179,32 +171,7 @@ void mset_field_set_point(CalEditField& field, int position, int row, int x)
 
 float mset_text_number(const char* text, bool& has_digit)
 {
-    double value = 0.0;
-    double scale = 0.0;
-    bool negative = false;
-    has_digit = false;
-    int i = 0;
-    if (text[0] == '-') {
-        negative = true;
-        i = 1;
-    }
-    for (; i < MSET_FIELD_TEXT && text[i] != 0; ++i) {
-        char c = text[i];
-        if (c == '.' && scale == 0.0) {
-            scale = 1.0;
-        } else if (c >= '0' && c <= '9') {
-            has_digit = true;
-            if (scale == 0.0) {
-                value = value * 10.0 + (c - '0');
-            } else {
-                scale /= 10.0;
-                value += (c - '0') * scale;
-            }
-        } else {
-            break;
-        }
-    }
-    return static_cast<float>(negative ? -value : value);
+    return fmt_parse_number(text, MSET_FIELD_TEXT, has_digit);
 }
 
 void mset_tempsrc_enter(uint8_t at_arrow)
@@ -255,7 +222,7 @@ int32_t mset_tempsrc_key(EventCode event)
         opt_commit(opt_edit);
         npg_key_numeric(EV_ENTER, values);
         // A value that did not fit its field ("*****") keeps the stored one.
-        if (mset_has_star(npg_fields[1].text, NPG_TEXT_LEN))
+        if (npg_text_has_star(npg_fields[1].text, NPG_TEXT_LEN))
             values[1] = cfg_meas_edit.manual_temp[0];
         npg_apply(ST_PARAM_PAGE, MSET_PAGE_FIXED, values);
         return static_cast<int32_t>(mset_ts_cursor == MSET_TS_ARROW ? EV_BACK_TO_MENU : EV_SAVE_CHANGES);
@@ -470,11 +437,6 @@ int mset_edit_length(int k)
     return (k < 2 && mset_edit_ph()) ? 5 : 6;
 }
 
-uint8_t mset_edited_type(uint8_t channel)
-{
-    return channel_edit.sensor_type[channel & 1];
-}
-
 bool mset_is_cell(uint8_t type)
 {
     return type == 1 || type == 2 || type == SENSOR_COND_IND;
@@ -518,7 +480,7 @@ bool mset_edit_values_ok(uint8_t channel, const float v[4])
         if (!digit)
             return false;
     }
-    if (mset_is_cell(mset_edited_type(channel))) {
+    if (mset_is_cell(opt_edit_type(channel))) {
         if (!(v[0] >= MSET_MIN_CELL_CONSTANT))
             return false;
     } else if (v[0] == 0.0f) {
@@ -558,7 +520,7 @@ void mset_caledit_enter(uint8_t channel, uint8_t at_arrow)
     lcd_blink.active = 0;
     lcd_fill_bottom_rows(0);
     mset_edit_cursor = 0;
-    uint8_t type = mset_edited_type(ch);
+    uint8_t type = opt_edit_type(ch);
     for (int row = 11; row <= 12; ++row) {
         lcd_draw_ui_text(row, 0, 60, ch, lang);
         lcd_draw_text(row, 6, row == 11 ? "p" : "s");
@@ -679,7 +641,7 @@ int32_t mset_caledit_key(EventCode event, uint8_t channel)
 
     if (menu_last_id == 0)
         return static_cast<int32_t>(on_field ? EV_CAL_DONE_SAVE : EV_BACK_PAST_PROMPT);
-    bool b_inductive = mset_edited_type(1) == SENSOR_COND_IND;
+    bool b_inductive = opt_edit_type(1) == SENSOR_COND_IND;
     if (!on_field) {
         if (ui_caledit_channel == 0)
             return static_cast<int32_t>(ind_excitation_edit.model == EXC_MODEL_OTHER ? EV_TRANSFER_BACK

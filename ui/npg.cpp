@@ -53,50 +53,6 @@ uint8_t cond_row = 0;
 
 namespace {
 
-// Pages by number.
-enum : uint8_t {
-    PG_RELAY = 0,
-    PG_ALARM_RELAY = 1,
-    PG_STC_AB = 2,
-    PG_IP_STC = 3,
-    PG_CLEANING = 4,
-    PG_PRESSURE = 5,
-    PG_SALINITY = 6,
-    PG_FIXED_TEMP = 7,
-    PG_PASSWORD = 8,
-    PG_NEW_PASSWORD = 9,
-    PG_REPEAT_PASSWORD = 10,
-    PG_AOUT_TEST = 11,
-    PG_UNLOCK = 12,
-    PG_SP_HIGH_LOW = 13,
-    PG_AOUT_RANGE = 14,
-    PG_AOUT_MID = 15,
-    PG_SP_LIMIT = 16,
-    PG_SP_MARGIN = 17,
-    PG_STC_REF = 18,
-    PG_NAMES = 19,
-    PG_SERVICE = 20,
-    PG_USB_RATE = 21,
-    PG_PID_SET_POINT = 24,
-    PG_PID_LIMITS = 25,
-    PG_PID_LIMITS_TEXT = 26,
-    PG_SP_OFF = 27,
-    PG_DATE_TIME = 28,
-    PG_MAINT = 29,
-    PG_MAINT_INT = 30,
-    PG_CIP = 31,
-    PG_SIP = 32,
-    PG_AUTOCLAVE = 33,
-    PG_ADAPT = 34,
-    PG_TRANSFER = 35,
-    PG_RELAY_ABS = 36,
-    PG_CONC_UNIT = 37,
-    PG_CONC_POINTS = 38,
-    PG_CONC = 39,
-    PG_CONC_TEMP = 40,
-    PG_CONC_COND = 41,
-};
-
 static_assert(UI_PAGE_CODES == NPG_PAGES, "one opening code per page");
 
 constexpr uint8_t NPG_ITEM_X[NPG_LANGUAGES] = {12, 12, 12, 12, 12, 12, 24, 12};
@@ -233,7 +189,8 @@ bool npg_field1_only(uint8_t page)
         || npg_single_field(page);
 }
 
-// The blinking field off, its text shown.
+}  // namespace
+
 void npg_blink_off()
 {
     if (lcd_blink.active) {
@@ -251,6 +208,8 @@ void npg_draw_digit(int row, int x, int digit, bool blink)
         lcd_draw_text(row, x, text);
 }
 
+namespace {
+
 bool npg_sign_allowed(uint8_t field)
 {
     uint8_t id = npg_id();
@@ -264,30 +223,8 @@ bool npg_sign_allowed(uint8_t field)
 // at anything else.
 float npg_parse_text(const char* text)
 {
-    double value = 0.0;
-    double scale = 0.0;
-    bool negative = false;
-    int i = 0;
-    if (text[0] == '-') {
-        negative = true;
-        i = 1;
-    }
-    for (; i < NPG_TEXT_LEN && text[i] != 0; ++i) {
-        char c = text[i];
-        if (c == '.' && scale == 0.0) {
-            scale = 1.0;
-        } else if (c >= '0' && c <= '9') {
-            if (scale == 0.0) {
-                value = value * 10.0 + (c - '0');
-            } else {
-                scale /= 10.0;
-                value += (c - '0') * scale;
-            }
-        } else {
-            break;
-        }
-    }
-    return static_cast<float>(negative ? -value : value);
+    bool has_digit = false;
+    return fmt_parse_number(text, NPG_TEXT_LEN, has_digit);
 }
 
 // A five-digit entry as a whole number (passwords, codes).
@@ -712,9 +649,7 @@ void npg_numeric_step(bool up)
         return;
     }
     if (c >= 0) {
-        npg_step_field_char(c, static_cast<uint8_t>(f), up);
-        if (nf.point != NPG_NO_POINT && (nf.point >= NPG_TEXT_LEN || nf.text[nf.point] != '.'))
-            nf.point = NPG_NO_POINT;
+        npg_step_number_char(c, static_cast<uint8_t>(f), up);
         lcd_draw_edit_char(npg_row(f), npg_x(f), nf.text, c, 1);
     }
     if (c == NPG_CURSOR_ITEM && id == PG_ALARM_RELAY && npg_polarity_step())
@@ -1021,12 +956,19 @@ void npg_parse_date_time(DateTime& d)
     d.second = two(time, 6);
 }
 
+bool npg_text_has_star(const char* text, int cap)
+{
+    for (int i = 0; i < cap && text[i] != 0; ++i)
+        if (text[i] == '*')
+            return true;
+    return false;
+}
+
 float npg_field_value(uint8_t field)
 {
     const NumField& f = npg_fields[field & 1];
-    for (int i = 0; i < NPG_TEXT_LEN && f.text[i] != 0; ++i)
-        if (f.text[i] == '*')
-            return npg_open_values[field & 1];
+    if (npg_text_has_star(f.text, NPG_TEXT_LEN))
+        return npg_open_values[field & 1];
     return npg_parse_text(f.text);
 }
 
@@ -1047,6 +989,14 @@ void npg_step_field_char(int position, uint8_t field, bool up)
     else
         lo = '0';
     cpe_step_digit(lo, '9', &npg_fields[f].text[position], up);
+}
+
+void npg_step_number_char(int position, uint8_t field, bool up)
+{
+    npg_step_field_char(position, field, up);
+    NumField& nf = npg_fields[field & 1];
+    if (nf.point != NPG_NO_POINT && (nf.point >= NPG_TEXT_LEN || nf.text[nf.point] != '.'))
+        nf.point = NPG_NO_POINT;
 }
 
 char npg_step_name_char(char c, bool up)

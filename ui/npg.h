@@ -20,6 +20,50 @@ constexpr int32_t NPG_NO_POINT = 255;       // a text without decimal point
 constexpr int32_t NPG_NO_UNIT_INDEX = 75;   // a field without unit
 constexpr int NPG_ARROW_X = 138;            // column of the page arrow on row 12
 
+// Pages by number (their records in param_pages).
+enum : uint8_t {
+    PG_RELAY = 0,
+    PG_ALARM_RELAY = 1,
+    PG_STC_AB = 2,
+    PG_IP_STC = 3,
+    PG_CLEANING = 4,
+    PG_PRESSURE = 5,
+    PG_SALINITY = 6,
+    PG_FIXED_TEMP = 7,
+    PG_PASSWORD = 8,
+    PG_NEW_PASSWORD = 9,
+    PG_REPEAT_PASSWORD = 10,
+    PG_AOUT_TEST = 11,
+    PG_UNLOCK = 12,
+    PG_SP_HIGH_LOW = 13,
+    PG_AOUT_RANGE = 14,
+    PG_AOUT_MID = 15,
+    PG_SP_LIMIT = 16,
+    PG_SP_MARGIN = 17,
+    PG_STC_REF = 18,
+    PG_NAMES = 19,
+    PG_SERVICE = 20,
+    PG_USB_RATE = 21,
+    PG_PID_SET_POINT = 24,
+    PG_PID_LIMITS = 25,
+    PG_PID_LIMITS_TEXT = 26,
+    PG_SP_OFF = 27,
+    PG_DATE_TIME = 28,
+    PG_MAINT = 29,
+    PG_MAINT_INT = 30,
+    PG_CIP = 31,
+    PG_SIP = 32,
+    PG_AUTOCLAVE = 33,
+    PG_ADAPT = 34,
+    PG_TRANSFER = 35,
+    PG_RELAY_ABS = 36,
+    PG_CONC_UNIT = 37,
+    PG_CONC_POINTS = 38,
+    PG_CONC = 39,
+    PG_CONC_TEMP = 40,
+    PG_CONC_COND = 41,
+};
+
 // One edit field: the characters being edited, a scratch cursor, the
 // position of its decimal point and the unit chosen for it.
 struct NumField {
@@ -121,6 +165,12 @@ void npg_parse_date_time(DateTime& d);
 // The number a field's text reads as: sign, digits and point; a field still
 // showing '*' (its value did not fit) reads as the value it opened with.
 float npg_field_value(uint8_t field);
+// A field's text (at most cap characters) shows '*': its value did not fit.
+bool npg_text_has_star(const char* text, int cap);
+// The blinking field off, its text shown.
+void npg_blink_off();
+// One digit (0..9) at x on row, blinking or plain.
+void npg_draw_digit(int row, int x, int digit, bool blink);
 
 // ---- The editors -------------------------------------------------------------
 
@@ -136,6 +186,9 @@ int npg_key_text(EventCode event, float values[2]);
 // '0' in an integer field), a name character (' ', '0'..'9', 'A'..'Z') and a
 // text character (' ' to 'z').
 void npg_step_field_char(int position, uint8_t field, bool up);
+// The same, and the field's decimal point forgotten once its character is
+// no longer a '.'.
+void npg_step_number_char(int position, uint8_t field, bool up);
 char npg_step_name_char(char c, bool up);
 char npg_step_text_char(char c, bool up);
 // A '.' at position becomes the field's decimal point, an earlier point

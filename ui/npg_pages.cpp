@@ -35,28 +35,6 @@
 
 namespace {
 
-enum : uint8_t {
-    PG_RELAY = 0,
-    PG_ALARM_RELAY = 1,
-    PG_STC_AB = 2,
-    PG_IP_STC = 3,
-    PG_CLEANING = 4,
-    PG_PRESSURE = 5,
-    PG_SALINITY = 6,
-    PG_AOUT_TEST = 11,
-    PG_SP_HIGH_LOW = 13,
-    PG_AOUT_RANGE = 14,
-    PG_AOUT_MID = 15,
-    PG_SP_LIMIT = 16,
-    PG_SP_MARGIN = 17,
-    PG_STC_REF = 18,
-    PG_PID_SET_POINT = 24,
-    PG_PID_LIMITS = 25,
-    PG_PID_LIMITS_TEXT = 26,
-    PG_SP_OFF = 27,
-    PG_RELAY_ABS = 36,
-};
-
 constexpr uint8_t LINE_NONE = 4;
 constexpr uint8_t PARAM_NONE_CODE = 75;
 constexpr int OUTPUT_NUMBER_X = 24;   // the output number of pages 14 and 15
@@ -143,31 +121,6 @@ bool sp_in_volts()
 bool finite_in(float v, float lo, float hi)
 {
     return v >= lo && v <= hi;  // false for NaN
-}
-
-void draw_digit(int row, int x, int digit, bool blink)
-{
-    char text[2] = {static_cast<char>('0' + digit), 0};
-    if (blink)
-        lcd_draw_text_blinking(row, x, text);
-    else
-        lcd_draw_text(row, x, text);
-}
-
-void blink_off()
-{
-    if (lcd_blink.active) {
-        lcd_blink_draw(0);
-        lcd_blink.active = 0;
-    }
-}
-
-bool text_has_star(const NumField& f)
-{
-    for (int i = 0; i < NPG_TEXT_LEN && f.text[i] != 0; ++i)
-        if (f.text[i] == '*')
-            return true;
-    return false;
 }
 
 // The page's sequence index of (cursor, field); 0 when it has none.
@@ -259,7 +212,7 @@ void draw_aout_label(int f, bool blink)
     int row = frow(f);
     int x = npg_page->label_x[2 * (f & 1)];
     int end = x + 6 * lcd_draw_ui_text(row, x, 34, npg_page->label_item[2 * (f & 1)], lang());
-    draw_digit(row, end, npg_aout_numbers[f & 1] % AO_COUNT + 1, blink);
+    npg_draw_digit(row, end, npg_aout_numbers[f & 1] % AO_COUNT + 1, blink);
     lcd_draw_text(row, end + 6, " =");
 }
 
@@ -283,7 +236,7 @@ void draw_item_number(uint8_t page, int f, bool blink)
 {
     bool output = page == PG_AOUT_RANGE || page == PG_AOUT_MID;
     int x = output ? OUTPUT_NUMBER_X : npg_item_x(lang());
-    draw_digit(frow(f), x, opt_item_index % (output ? AO_COUNT : SP_COUNT) + 1, blink);
+    npg_draw_digit(frow(f), x, opt_item_index % (output ? AO_COUNT : SP_COUNT) + 1, blink);
 }
 
 // The unit at the unit position of field f, blinking or not.
@@ -302,7 +255,7 @@ void draw_seq_position(uint8_t page)
     if (c == NPG_CURSOR_ARROW)
         lcd_draw_scroll_arrow(0, 1);
     else if (c == NPG_CURSOR_ITEM && page == PG_AOUT_TEST)
-        draw_digit(frow(f), output_number_x(f), npg_aout_numbers[f & 1] % AO_COUNT + 1, true);
+        npg_draw_digit(frow(f), output_number_x(f), npg_aout_numbers[f & 1] % AO_COUNT + 1, true);
     else if (c == NPG_CURSOR_ITEM)
         draw_item_number(page, f, true);
     else if (c >= 0 && c < flen(f))
@@ -342,7 +295,7 @@ void read_scaled(uint8_t page, float values[2])
             continue;
         }
         const NumField& nf = npg_fields[f];
-        if (text_has_star(nf))
+        if (npg_text_has_star(nf.text, NPG_TEXT_LEN))
             values[f] = npg_field_value(static_cast<uint8_t>(f));
         else
             npg_parse_scaled(static_cast<uint8_t>(f), q, nf.unit_index, nf.text, values);
@@ -643,7 +596,7 @@ void npg_pages_extras(uint8_t page)
     switch (page) {
     case PG_ALARM_RELAY:
         if (alarm_cfg_edit.relay < RELAY_COUNT)
-            draw_digit(12, 6, alarm_cfg_edit.relay + 1, false);
+            npg_draw_digit(12, 6, alarm_cfg_edit.relay + 1, false);
         break;
     case PG_AOUT_MID:
         // "mid=" for a bi-linear output, "max1=" for an auto-range one.
@@ -776,7 +729,7 @@ int npg_key_aout_test(EventCode event, float values[2])
     switch (event) {
     case EV_PREV_FIELD:
     case EV_NEXT_FIELD: {
-        blink_off();
+        npg_blink_off();
         int i = npg_seq_index;
         if (event == EV_PREV_FIELD)
             i = i == 0 ? last : i - 1;
@@ -805,7 +758,7 @@ int npg_key_aout_test(EventCode event, float values[2])
             if (n < 0)
                 n = other == 3 ? 2 : 3;
             npg_aout_numbers[f] = static_cast<uint8_t>(n);
-            blink_off();
+            npg_blink_off();
             draw_aout_label(f, true);
             values[f] = AO_FIXED_DEFAULT_MA;
             draw_aout_value(f, values[f], false);
@@ -843,7 +796,7 @@ int npg_key_scaled(EventCode event, float values[2])
     switch (event) {
     case EV_PREV_FIELD:
     case EV_NEXT_FIELD: {
-        blink_off();
+        npg_blink_off();
         if (page != PG_SP_OFF && c >= 0 && c < flen(f))
             npg_set_decimal_pos(nf, c, frow(f), fx(f));
         int i = npg_seq_index;
@@ -893,9 +846,7 @@ int npg_key_scaled(EventCode event, float values[2])
             return NPG_STAY;
         }
         if (c >= 0 && c < flen(f)) {
-            npg_step_field_char(c, static_cast<uint8_t>(f), up);
-            if (nf.point != NPG_NO_POINT && (nf.point >= NPG_TEXT_LEN || nf.text[nf.point] != '.'))
-                nf.point = NPG_NO_POINT;
+            npg_step_number_char(c, static_cast<uint8_t>(f), up);
             lcd_draw_edit_char(frow(f), fx(f), nf.text, c, 1);
         }
         return NPG_STAY;
@@ -919,7 +870,7 @@ int npg_key_scaled(EventCode event, float values[2])
         bool low_moved = nl != values[0];
         bool high_moved = nh != values[1];
         if (low_moved || high_moved) {
-            blink_off();
+            npg_blink_off();
             if (high_moved)
                 npg_draw_scaled_field(page, 1, fx(1), nh, !low_moved, npg_fields[1]);
             if (low_moved)
@@ -929,7 +880,7 @@ int npg_key_scaled(EventCode event, float values[2])
     }
     if (page == PG_SP_HIGH_LOW && !(values[0] > values[1]) && !arrow) {
         // H= must lie above L=: the cursor goes back to H=.
-        blink_off();
+        npg_blink_off();
         npg_seq_index = seq_index_of(page, 0, 0);
         npg_seq_cursor();
         lcd_draw_text(11, fx(0), npg_fields[0].text);
@@ -951,7 +902,7 @@ int npg_key_stc_ref(EventCode event, float values[2])
     switch (event) {
     case EV_PREV_FIELD:
     case EV_NEXT_FIELD:
-        blink_off();
+        npg_blink_off();
         if (c >= 0 && c <= LAST)
             npg_set_decimal_pos(nf, c, 12, fx(1));
         if (event == EV_NEXT_FIELD) {
@@ -983,16 +934,14 @@ int npg_key_stc_ref(EventCode event, float values[2])
         bool up = event == EV_UP || event == EV_UP_HELD;
         if (c == NPG_CURSOR_ITEM) {
             cfg_meas_edit.stc_off[ch] = yes ? 1 : 0;
-            blink_off();
+            npg_blink_off();
             int x = npg_switch_x(l);
             lcd_clear_rect(12, x, ROW12_END - x);
             lcd_draw_ui_text_blinking(12, x, 1, yes ? 1 : 0, l);
             if (!yes)
                 stc_value_draw(ch);
         } else if (c >= 0 && c <= LAST) {
-            npg_step_field_char(c, 1, up);
-            if (nf.point != NPG_NO_POINT && (nf.point >= NPG_TEXT_LEN || nf.text[nf.point] != '.'))
-                nf.point = NPG_NO_POINT;
+            npg_step_number_char(c, 1, up);
             lcd_draw_edit_char(12, fx(1), nf.text, c, 1);
         }
         return NPG_STAY;

@@ -208,6 +208,8 @@ bool opt_present(const OptionScreen& r, int field)
     return r.choice_group[field] != OPT_NO_FIELD;
 }
 
+}  // namespace
+
 bool opt_in_range(const OptionEdit& edit, int field)
 {
     return edit.value[field] < opt_record(edit).choice_count[field];
@@ -217,6 +219,8 @@ uint8_t opt_edit_type(uint8_t channel)
 {
     return channel_edit.sensor_type[channel & 1];
 }
+
+namespace {
 
 uint8_t opt_edited_active_type()
 {
@@ -347,18 +351,8 @@ void opt_draw_extras(const OptionScreen& r, uint8_t lang)
         break;
     case OPT_STOP_PID_RELAY: {
         // "Stop Relay #<relay>" / "on <owner>"
-        lcd_draw_text(11, r.value_x[lang][0] - 6, "#");
-        lcd_draw_ui_text(11, r.value_x[lang][0], 28, opt_pid_conflict_relay(opt_pid_conflict), lang);
-        uint8_t group = 0, item = 0;
-        bool at_x0 = false;
-        if (opt_owner_text(opt_pid_conflict_owner(opt_pid_conflict), group, item, at_x0)) {
-            if (at_x0) {
-                lcd_clear_rect(12, 0, r.value_x[lang][3]);
-                lcd_draw_ui_text(12, 0, group, item, lang);
-            } else {
-                lcd_draw_ui_text(12, r.value_x[lang][2], group, item, lang);
-            }
-        }
+        opt_draw_relay_conflict(r, lang, opt_pid_conflict_relay(opt_pid_conflict),
+                                opt_pid_conflict_owner(opt_pid_conflict));
         break;
     }
     case OPT_SP_RANGE:
@@ -685,6 +679,22 @@ bool opt_owner_text(uint8_t owner, uint8_t& group, uint8_t& item, bool& at_x0)
         return true;
     }
     return false;
+}
+
+void opt_draw_relay_conflict(const OptionScreen& r, uint8_t lang, uint8_t relay, uint8_t owner)
+{
+    lcd_draw_text(11, r.value_x[lang][0] - 6, "#");
+    lcd_draw_ui_text(11, r.value_x[lang][0], 28, relay < 6 ? relay : OPT_RELAY_NONE, lang);
+    uint8_t group = 0, item = 0;
+    bool at_x0 = false;
+    if (!opt_owner_text(owner, group, item, at_x0))
+        return;
+    if (at_x0) {
+        lcd_clear_rect(12, 0, r.value_x[lang][3]);
+        lcd_draw_ui_text(12, 0, group, item, lang);
+    } else {
+        lcd_draw_ui_text(12, r.value_x[lang][2], group, item, lang);
+    }
 }
 
 uint8_t opt_pid_conflict_owner(uint16_t word)

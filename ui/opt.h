@@ -95,6 +95,13 @@ bool opt_skip_clean_relay(const OptionScreen& record, const OptionEdit& edit);
 // The text of a relay owner on the conflict screens (owner codes 16..176);
 // false for a code without one. at_x0: the text replaces "on" at x 0.
 bool opt_owner_text(uint8_t owner, uint8_t& group, uint8_t& item, bool& at_x0);
+// "#" and the relay on row 11, the owner's text on row 12: the relay
+// conflict screens.
+void opt_draw_relay_conflict(const OptionScreen& r, uint8_t lang, uint8_t relay, uint8_t owner);
+// The value of a field is one of its screen's choices.
+bool opt_in_range(const OptionEdit& edit, int field);
+// The sensor type of a channel in the channel edit copy.
+uint8_t opt_edit_type(uint8_t channel);
 // Owner code and relay of the PID conflict word.
 uint8_t opt_pid_conflict_owner(uint16_t word);
 uint8_t opt_pid_conflict_relay(uint16_t word);

@@ -72,17 +72,6 @@ const uint8_t om_types_a[] = {OM_TYPE_COND_IND};
 const uint8_t om_types_b[] = {OM_TYPE_AUTO, OM_TYPE_PH, OM_TYPE_COND4, OM_TYPE_O2_HI,
                               OM_TYPE_O2_LO, OM_TYPE_O2_OPT, OM_TYPE_PH_PNA};
 
-bool om_in_range(const OptionEdit& edit, int field)
-{
-    const OptionScreen& r = option_screens[edit.id < OPT_SCREENS ? edit.id : 0];
-    return edit.value[field] < r.choice_count[field];
-}
-
-uint8_t om_edit_type(uint8_t channel)
-{
-    return channel_edit.sensor_type[channel & 1];
-}
-
 uint8_t om_active()
 {
     return channel_edit.active_channel & 1;
@@ -129,7 +118,7 @@ uint8_t om_type_index(uint8_t channel)
     uint8_t n = opt_sensor_types(channel, list);
     if (channel == CH_B && channel_cfg.sensor_flags_edit[CH_B] != 0)
         return opt_index_of(list, n, OM_TYPE_AUTO);
-    return opt_index_of(list, n, om_edit_type(channel));
+    return opt_index_of(list, n, opt_edit_type(channel));
 }
 
 void om_commit_channel_setup(const uint8_t* v)
@@ -145,7 +134,7 @@ void om_commit_channel_setup(const uint8_t* v)
             if (t == OM_TYPE_AUTO) {
                 channel_cfg.sensor_flags_edit[ch] = 1;
             } else {
-                if (t != om_edit_type(ch)) {
+                if (t != opt_edit_type(ch)) {
                     cfg_sensor_type_changed(ch, t);
                     if (ch == CH_B)
                         dtk_accepted = 1;
@@ -182,7 +171,7 @@ EventCode om_channel_setup_rule(bool field)
 {
     if (!field)
         return EV_BACK;
-    uint8_t t = om_edit_type(om_active());
+    uint8_t t = opt_edit_type(om_active());
     if (!opt_from_quick_setup())
         return t == OM_TYPE_COND_IND ? EV_OPT_SHOW_71 : EV_OPEN_LINE_SETUP;
     if (t == OM_TYPE_COND_IND)
@@ -254,7 +243,7 @@ void opt_meas_load(uint8_t id, uint8_t* v)
         break;
     case OM_PH_BUFFER: {
         uint8_t ch = om_active();
-        uint8_t t = om_edit_type(ch);
+        uint8_t t = opt_edit_type(ch);
         // A pH/pNa sensor uses the sodium buffer; a pH sensor never does.
         if (t == OM_TYPE_PH_PNA)
             m.buffer_set[ch] = OM_BUFFER_NA;
@@ -319,7 +308,7 @@ void opt_meas_load(uint8_t id, uint8_t* v)
 void opt_meas_commit(const OptionEdit& edit)
 {
     const uint8_t* v = edit.value;
-    auto ok = [&](int f) { return om_in_range(edit, f); };
+    auto ok = [&](int f) { return opt_in_range(edit, f); };
     MeasSettingsEdit& m = cfg_meas_edit;
     DtkMonitorConfig& mon = dtk_monitor_edit;
     switch (edit.id) {
@@ -436,7 +425,7 @@ EventCode opt_meas_enter_rule(uint8_t id, bool field, const uint8_t* v)
             return EV_OPT50_STOP_RELAY;
         if (!field)
             return EV_OPT_PREV;
-        uint8_t t = om_edit_type(CH_B);
+        uint8_t t = opt_edit_type(CH_B);
         if (t == OM_TYPE_PH || t == OM_TYPE_PH_PNA)
             return EV_OPEN_MAINT_PH;
         if (cfg_detected_type[CH_B] == OM_TYPE_O2_OPT && channel_cfg.active_channel == CH_B)
@@ -490,7 +479,7 @@ bool opt_meas_draw_value(const OptionEdit& edit, int field, bool blink)
     const uint8_t* list = nullptr;
     uint8_t ch = edit.value[0] & 1;
     uint8_t n = opt_sensor_types(ch, list);
-    uint8_t type = edit.value[2] < n ? list[edit.value[2]] : om_edit_type(ch);
+    uint8_t type = edit.value[2] < n ? list[edit.value[2]] : opt_edit_type(ch);
     if (type >= r.choice_count[2])
         type = list[0];  // a type without a name shows as the list's first
     lcd_clear_rect(12, r.value_x[lang][2], r.value_width[lang][2]);
@@ -516,7 +505,7 @@ bool opt_meas_stepped(OptionEdit& edit, int field)
     // The other channel becomes the one being set up, with its own defaults.
     uint8_t ch = edit.value[0] & 1;
     channel_edit.active_channel = ch;
-    cfg_sensor_type_changed(ch, om_edit_type(ch));
+    cfg_sensor_type_changed(ch, opt_edit_type(ch));
     opt_show(OM_CHANNEL_SETUP, 0);
     return true;
 }

@@ -116,16 +116,6 @@ uint8_t quick_line()
     return clip(opt_selector, 2, 0);
 }
 
-bool in_range(const OptionEdit& edit, int f)
-{
-    return edit.value[f] < option_screens[edit.id < OPT_SCREENS ? edit.id : 0].choice_count[f];
-}
-
-uint8_t edit_type(uint8_t channel)
-{
-    return channel_edit.sensor_type[channel & 1];
-}
-
 // The relay of a field of the Set Relays screens.
 uint8_t set_relays_relay(uint8_t id, int field)
 {
@@ -244,7 +234,7 @@ bool condition_offered(int k)
         return true;
     if (channel_edit.active_channel == CH_A)
         return k == ALM_IND_DEFECT;
-    uint8_t t = edit_type(CH_B);
+    uint8_t t = opt_edit_type(CH_B);
     if (t >= 14)  // an unsupported sensor or none
         return k == ALM_CHB_DISCONNECTED;
     if (k == ALM_IND_DEFECT)
@@ -269,7 +259,7 @@ uint8_t quick_channel()
 
 const ParamList& quick_list()
 {
-    return param_list(edit_type(quick_channel()));
+    return param_list(opt_edit_type(quick_channel()));
 }
 
 uint8_t quick_code(int index)
@@ -295,23 +285,6 @@ void draw_digit(int row, int x, int n)
 {
     char text[2] = {static_cast<char>('0' + (n >= 0 && n <= 9 ? n : 0)), 0};
     lcd_draw_text(row, x, text);
-}
-
-// "#" and the relay on row 11, the owner on row 12, as screen 46 does.
-void draw_relay_conflict(const OptionScreen& r, uint8_t lang, uint8_t relay, uint8_t owner)
-{
-    lcd_draw_text(11, r.value_x[lang][0] - 6, "#");
-    lcd_draw_ui_text(11, r.value_x[lang][0], 28, relay < RELAY_COUNT ? relay : RELAY_NONE, lang);
-    uint8_t group = 0, item = 0;
-    bool at_x0 = false;
-    if (!opt_owner_text(owner, group, item, at_x0))
-        return;
-    if (at_x0) {
-        lcd_clear_rect(12, 0, r.value_x[lang][3]);
-        lcd_draw_ui_text(12, 0, group, item, lang);
-    } else {
-        lcd_draw_ui_text(12, r.value_x[lang][2], group, item, lang);
-    }
 }
 
 // The conflict screens go back to the screen that raised them.
@@ -547,7 +520,7 @@ void opt_out_commit(const OptionEdit& edit)
     const uint8_t* v = edit.value;
     SetpointConfig& sp = sp_cfg_edit;
     AoConfig& ao = ao_cfg_edit;
-    auto ok = [&](int f) { return in_range(edit, f); };
+    auto ok = [&](int f) { return opt_in_range(edit, f); };
     switch (edit.id) {
     case OPT_SP_SOURCE: {
         uint8_t n = sp_item();
@@ -862,7 +835,7 @@ EventCode opt_out_enter_rule(uint8_t id, int enter_result)
         }
         if (field)
             return opt_quick_answer == OPT_YES ? EV_PG_AOUT_RANGE : EV_OPT38_SP_TYPE;
-        uint8_t t = edit_type(channel_edit.active_channel);
+        uint8_t t = opt_edit_type(channel_edit.active_channel);
         if (t == 1 || t == 2 || t == SENSOR_COND_IND)
             return EV_BACK;
         return EV_PNP_NO;  // the channel setup, at its arrow
@@ -1051,10 +1024,10 @@ void opt_out_draw_extras(uint8_t id, uint8_t lang)
         draw_digit(12, r.value_x[lang][2], (opt_pid_conflict >> 4) & 0xF);
         break;
     case OPT_STOP_RELAY:
-        draw_relay_conflict(r, lang, conflict_relay, relay_conflict_owner);
+        opt_draw_relay_conflict(r, lang, conflict_relay, relay_conflict_owner);
         break;
     case OPT_STOP_AUTORANGE_RELAY:
-        draw_relay_conflict(r, lang, ao_cfg_edit.range_relay[ao_item()], conflict_owner);
+        opt_draw_relay_conflict(r, lang, ao_cfg_edit.range_relay[ao_item()], conflict_owner);
         break;
     default:
         break;

@@ -10,13 +10,12 @@
 #include "services/key.h"
 #include "services/lcd.h"
 #include "services/lcd_text.h"
-#include "services/mth.h"
 #include "services/txt.h"
 #include "settings/cfg_range.h"
 #include "settings/cfg_system.h"
 #include "settings/chcfg.h"
 #include "ui/cpe.h"
-#include "ui/mdsp.h"
+#include "ui/npg.h"
 #include "ui/opt.h"
 #include "ui/ui.h"
 #include "ui/ui_events.h"
@@ -109,9 +108,8 @@ void pidui_format(CalEditField& f, float value, int decimals, int length)
 // The number of a field; a field showing '*' reads as fallback.
 float pidui_read(const CalEditField& f, float fallback)
 {
-    for (int i = 0; i < MSET_FIELD_TEXT && f.text[i] != 0; ++i)
-        if (f.text[i] == '*')
-            return fallback;
+    if (npg_text_has_star(f.text, MSET_FIELD_TEXT))
+        return fallback;
     bool digit = false;
     return mset_text_number(f.text, digit);
 }
@@ -596,41 +594,7 @@ namespace {
 constexpr int PIDUI_X_LEN = 5;
 constexpr int PIDUI_Y_LEN = 5;
 
-// Unit codes of the scaled values: their multipliers and prefix texts.
-constexpr float pidui_unit_factor[13] = {1e6f, 1e3f, 1.0f, 1e-3f, 1e-6f, 1e-9f, 1000.0f, 1.0f,
-                                         0.001f, 1e-6f, 1.0f, 0.001f, 1e-6f};
-const char* const pidui_unit_text[13] = {"M", "K", "_", "m", "{", "n", "", "", "", "", "", "", ""};
-
-// The unit sets in stepping order, and the set of each ParamCode.
-struct UnitSet {
-    uint8_t count;
-    uint8_t codes[6];
-};
-constexpr UnitSet pidui_unit_sets[13] = {
-    {3, {0, 1, 2}},          {4, {5, 4, 3, 2}}, {3, {6, 7, 8}}, {2, {3, 4}},   {2, {7, 8}},
-    {3, {7, 8, 9}},          {1, {10}},         {1, {5}},       {1, {3}},      {1, {4}},
-    {2, {2, 3}},             {6, {1, 2, 3, 4, 5, 7}},           {1, {0}},
-};
-
-uint8_t pidui_unit_set_of(uint8_t q)
-{
-    switch (q) {
-    case 0: return 0;
-    case 1: case 2: case 3: return 1;
-    case 4: case 5: return 2;
-    case 19: case 20: case 28: case 39: return 3;
-    case 27: case 40: return 4;
-    case 21: case 22: case 23: return 5;
-    case 17: case 18: return 7;
-    case 16: return 9;
-    case 15: case 34: case 53: case 55: return 10;
-    case 29: case 30: case 31: return 11;
-    case 11: return 12;
-    default: return 6;
-    }
-}
-
-// The sets without a prefix the user can step.
+// The unit sets without a prefix the user can step.
 bool pidui_set_has_prefix(uint8_t set)
 {
     return !(set >= 6 && set <= 9) && set != 12;
@@ -644,51 +608,6 @@ uint8_t pidui_input_code()
     return channel_cfg.display_cfg_edit.line_param[line];
 }
 
-// A value in the unit of the input line's quantity: the shown value and
-// the unit code (75: none, the value as it is).
-float pidui_autoscale(float value, uint8_t& code)
-{
-    uint8_t q = pidui_input_code();
-    code = PIDUI_NO_UNIT;
-    if (q >= PIDUI_NO_UNIT)
-        return value;
-    uint8_t set = pidui_unit_set_of(q);
-    if (mth_is_zero(value) && (set == 0 || set == 1 || set == 10 || set == 11)) {
-        code = 2;
-        return 0.0f;
-    }
-    uint8_t p = 2;
-    float v = value;
-    if (q == 0)
-        v = mdsp_autorange_large(value, p, 1, 5);
-    else if (q >= 1 && q <= 3)
-        v = mdsp_autorange_small(value, p, 1);
-    else if (q == 4 || q == 5)
-        v = mdsp_autorange_conc(value, p, 1);
-    else if (q == 15 || q == 34)
-        v = mdsp_autorange_signed_milli(value, p, 1);
-    else if (q == 19 || q == 20 || q == 28 || q == 39)
-        v = mdsp_autorange_milli(value, p, 1);
-    else if ((q >= 21 && q <= 23) || q == 40)
-        v = mdsp_autorange_conc_fine(value, p, 1);
-    else if (q >= 29 && q <= 31)
-        v = mdsp_autorange_signed_full(value, p, 1);
-    else
-        return value;
-    code = p;
-    return v;
-}
-
-// Index of a unit code in the input line's set (the count when absent).
-uint8_t pidui_unit_index(uint8_t code)
-{
-    const UnitSet& s = pidui_unit_sets[pidui_unit_set_of(pidui_input_code())];
-    for (uint8_t i = 0; i < s.count; ++i)
-        if (s.codes[i] == code)
-            return i;
-    return s.count;
-}
-
 // The base-unit value of a corner x text in its chosen unit.
 float pidui_x_value(int corner, float fallback)
 {
@@ -697,9 +616,9 @@ float pidui_x_value(int corner, float fallback)
     if (idx == PIDUI_NO_UNIT)
         return v;
     uint8_t q = pidui_input_code();
-    const UnitSet& s = pidui_unit_sets[pidui_unit_set_of(q)];
-    if (idx < s.count)
-        v *= pidui_unit_factor[s.codes[idx]];
+    uint8_t code = npg_unit_code(q, idx);
+    if (code != NPG_UNIT_NONE)
+        v *= npg_unit_multiplier(code);
     if (q == 19 || q == 20 || q == 28 || q == 39)
         v *= 1000.0f;
     return v;
@@ -708,7 +627,7 @@ float pidui_x_value(int corner, float fallback)
 bool pidui_x_has_prefix(int corner)
 {
     return pidui_corner_unit[corner] != PIDUI_NO_UNIT
-        && pidui_set_has_prefix(pidui_unit_set_of(pidui_input_code()));
+        && pidui_set_has_prefix(npg_unit_set(pidui_input_code()));
 }
 
 // The x values start right after the longer label, so that the y values
@@ -743,10 +662,9 @@ void pidui_draw_prefix(uint8_t variant, int corner, bool blink)
 {
     if (!pidui_x_has_prefix(corner))
         return;
-    const UnitSet& s = pidui_unit_sets[pidui_unit_set_of(pidui_input_code())];
-    uint8_t idx = pidui_corner_unit[corner];
-    const char* text = idx < s.count ? pidui_unit_text[s.codes[idx]] : " ";
-    if (text[0] == 0)
+    // One character: a prefix, or blank for a unit without one.
+    const char* text = npg_unit_text(npg_unit_code(pidui_input_code(), pidui_corner_unit[corner]));
+    if (text[0] == 0 || text[1] != 0)
         text = " ";
     int x = pidui_field_x(variant, 2 * corner) + 6 * PIDUI_X_LEN;
     lcd_clear_rect(11 + corner, x, 6);
@@ -774,9 +692,10 @@ void pidui_corner_draw(uint8_t variant, int item, bool blink)
 
 void pidui_format_x(uint8_t variant, int corner, float x)
 {
-    uint8_t code = PIDUI_NO_UNIT;
-    float v = pidui_autoscale(x, code);
-    pidui_corner_unit[corner] = code == PIDUI_NO_UNIT ? PIDUI_NO_UNIT : pidui_unit_index(code);
+    uint8_t code = NPG_UNIT_NONE;
+    float v = npg_autoscale_kind(x, pid_edit.input_line, code);
+    pidui_corner_unit[corner] =
+        code == NPG_UNIT_NONE ? PIDUI_NO_UNIT : static_cast<uint8_t>(npg_unit_find(pidui_input_code(), code));
     int decimals = (std::fabs(v) + 0.05f >= 1000.0f) ? 0 : fmt_decimals_for_width(v, PIDUI_X_LEN - 2);
     CalEditField& f = pidui_corner_fields[2 * corner];
     int32_t position = f.position;  // the cursor stays where it was
@@ -877,9 +796,9 @@ int32_t pidui_corner_key(EventCode event, uint8_t variant)
         if (f.position >= pidui_field_len(item)) {
             // The unit prefix of an x.
             int corner = item / 2;
-            const UnitSet& s = pidui_unit_sets[pidui_unit_set_of(pidui_input_code())];
-            uint8_t idx = pidui_corner_unit[corner] < s.count ? pidui_corner_unit[corner] : 0;
-            pidui_corner_unit[corner] = static_cast<uint8_t>((idx + (up ? 1 : s.count - 1)) % s.count);
+            int count = npg_unit_count(pidui_input_code());
+            uint8_t idx = pidui_corner_unit[corner] < count ? pidui_corner_unit[corner] : 0;
+            pidui_corner_unit[corner] = static_cast<uint8_t>((idx + (up ? 1 : count - 1)) % count);
         } else {
             cpe_step_digit(f.position == 0 ? '-' : '.', '9', &f.text[f.position], up);
             if (f.decimal != MSET_NO_POINT && f.text[f.decimal] != '.')

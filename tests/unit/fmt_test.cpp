@@ -281,3 +281,24 @@ TEST(FormatFixed, WidthsOverTheNewDigitsAsBefore)
                 EXPECT_EQ(buf, want) << v << " width " << w << " decimals " << d;
             }
 }
+
+// An edited field's text: sign, digits and one point, read within its length.
+TEST(ParseNumber, ReadsSignDigitsAndOnePointWithinTheLength)
+{
+    struct Case {
+        const char* text;
+        int length;
+        float value;
+        bool has_digit;
+    } cases[] = {
+        {"-12.50", 8, -12.5f, true},  {"1.2.3", 8, 1.2f, true},   {"12.5 K", 8, 12.5f, true},
+        {"12345", 3, 123.0f, true},   {"-", 8, 0.0f, false},      {".5", 8, 0.5f, true},
+        {"-7", 0, 0.0f, false},       {"*****", 8, 0.0f, false},  {"007.", 8, 7.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        bool has_digit = !c.has_digit;
+        EXPECT_FLOAT_EQ(fmt_parse_number(c.text, c.length, has_digit), c.value);
+        EXPECT_EQ(has_digit, c.has_digit);
+    }
+}

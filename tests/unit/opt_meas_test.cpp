@@ -13,6 +13,7 @@
 #include "dsensor/sdat.h"
 #include "dsensor/svc_dtk.h"
 #include "fw_test.h"
+#include "opt_screen_fixture.h"
 #include "hw/sim_input.h"
 #include "measure/meas.h"
 #include "outputs/cln.h"
@@ -37,54 +38,13 @@ namespace {
 
 using Stack = std::vector<uint8_t>;
 
-class OptMeasTest : public FwTest {
+class OptMeasTest : public OptScreenTest {
 protected:
-    void SetUp() override
-    {
-        FwTest::SetUp();
-        hx::boot(true);
-        hx::passes(2);
-    }
-
-    static Stack stack()
-    {
-        return Stack(ui_state_stack, ui_state_stack + ui_state_depth);
-    }
-
-    // MENU (the snapshot), then adjust the edit copies, then the code that
-    // opens the screen.
-    static void open(uint32_t code, const std::function<void()>& adjust = {})
-    {
-        hx::press(KEY_MENU);
-        ASSERT_EQ(stack(), (Stack{0, 2}));
-        if (adjust)
-            adjust();
-        evq_post(code);
-        hx::passes(2);
-        ASSERT_EQ(ui_top_state(), ST_OPTION) << std::hex << code;
-    }
-
-    static void keys(std::initializer_list<uint8_t> list)
-    {
-        for (uint8_t k : list)
-            hx::press(k);
-    }
-
     static void to_field(int field)
     {
         for (int guard = 0; opt_edit.cursor != field && guard < 6; ++guard)
             hx::press(KEY_CAL);
         ASSERT_EQ(opt_edit.cursor, field);
-    }
-
-    static std::string blinking()
-    {
-        return lcd_blink.active ? std::string(lcd_blink.text) : std::string();
-    }
-
-    static void wait_out()
-    {
-        hx::passes(110);
     }
 };
 

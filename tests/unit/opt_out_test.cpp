@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fw_test.h"
+#include "opt_screen_fixture.h"
 #include "data/param_lists.h"
 #include "data/param_pages.h"
 #include "hw/sim_input.h"
@@ -39,49 +40,20 @@ namespace {
 
 using Stack = std::vector<uint8_t>;
 
-class OptOutTest : public FwTest {
+class OptOutTest : public OptScreenTest {
 protected:
-    void SetUp() override
-    {
-        FwTest::SetUp();
-        hx::boot(true);
-        hx::passes(2);
-    }
-
-    static Stack stack()
-    {
-        return Stack(ui_state_stack, ui_state_stack + ui_state_depth);
-    }
-
-    // MENU, optional edits of the fresh edit copies, then the code that
-    // opens the screen.
+    // The screen opened, with the events posted on the way taken.
     static void open(uint32_t code, const std::function<void()>& setup = {})
     {
-        hx::press(KEY_MENU);
-        ASSERT_EQ(stack(), (Stack{0, 2}));
-        if (setup)
-            setup();
-        evq_post(code);
-        hx::passes(2);
-        ASSERT_EQ(ui_top_state(), ST_OPTION) << std::hex << code;
+        OptScreenTest::open(code, setup);
         hx::take_posted();
     }
 
-    static void keys(std::initializer_list<uint8_t> list)
-    {
-        for (uint8_t k : list)
-            hx::press(k);
-    }
-
+    using OptScreenTest::keys;
     static void keys(const std::vector<uint8_t>& list)
     {
         for (uint8_t k : list)
             hx::press(k);
-    }
-
-    static std::string blinking()
-    {
-        return lcd_blink.active ? std::string(lcd_blink.text) : std::string();
     }
 
     static bool posted(uint32_t code)

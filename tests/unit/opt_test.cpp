@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fw_test.h"
+#include "opt_screen_fixture.h"
 #include "measure/acq.h"
 #include "outputs/cln.h"
 #include "services/ee.h"
@@ -35,50 +36,11 @@ namespace {
 
 using Stack = std::vector<uint8_t>;
 
-class OptionEditorTest : public FwTest {
+class OptionEditorTest : public OptScreenTest {
 protected:
-    void SetUp() override
-    {
-        FwTest::SetUp();
-        hx::boot(true);
-        hx::passes(2);  // the first home event
-    }
-
-    static Stack stack()
-    {
-        return Stack(ui_state_stack, ui_state_stack + ui_state_depth);
-    }
-
-    // MENU, then the menu item (or screen result) that opens the screen.
-    static void open(uint32_t code)
-    {
-        hx::press(KEY_MENU);
-        ASSERT_EQ(stack(), (Stack{0, 2}));
-        evq_post(code);
-        hx::passes(2);
-        ASSERT_EQ(ui_top_state(), ST_OPTION) << std::hex << code;
-    }
-
-    static void keys(std::initializer_list<uint8_t> list)
-    {
-        for (uint8_t k : list)
-            hx::press(k);
-    }
-
-    static std::string blinking()
-    {
-        return lcd_blink.active ? std::string(lcd_blink.text) : std::string();
-    }
-
     static bool arrow_blinks()
     {
         return lcd_blink.active && lcd_blink.row == 12 && lcd_blink.x == 138;
-    }
-
-    // Waits out "Please wait..." after an answer of "Save Changes".
-    static void wait_out()
-    {
-        hx::passes(110);
     }
 
     // ENTER on the field, then the answer of "Save Changes" (0 "Yes & Exit",

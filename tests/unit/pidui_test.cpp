@@ -75,6 +75,25 @@ protected:
         return std::find(p.begin(), p.end(), e) != p.end();
     }
 
+    // The PID's input line, its set point and dead band, its proportional
+    // limits and its two corners (x, y) in the edit copy.
+    struct PidLine {
+        uint8_t input_line;
+        float set_point, dead_band, limit_low, limit_high, low_x, low_y, high_x, high_y;
+    };
+    static void set_pid_line(const PidLine& l)
+    {
+        pid_edit.input_line = l.input_line;
+        pid_edit.set_point = l.set_point;
+        pid_edit.dead_band = l.dead_band;
+        pid_edit.prop_limit_low = l.limit_low;
+        pid_edit.prop_limit_high = l.limit_high;
+        pid_edit.corner_low_x = l.low_x;
+        pid_edit.corner_low_y = l.low_y;
+        pid_edit.corner_high_x = l.high_x;
+        pid_edit.corner_high_y = l.high_y;
+    }
+
     // Nothing else owns a relay or an output.
     static void free_outputs()
     {
@@ -299,17 +318,7 @@ TEST_F(PidUiTest, CornerYFollowsTheStraightLine)
 {
     // Set point 7 ± 0.5, limits 5 and 9: the low line runs from 6.5 (0) to
     // 5 (1), the high one from 7.5 (0) to 9 (-1).
-    auto setup = [] {
-        pid_edit.input_line = 4;
-        pid_edit.set_point = 7.0f;
-        pid_edit.dead_band = 0.5f;
-        pid_edit.prop_limit_low = 5.0f;
-        pid_edit.prop_limit_high = 9.0f;
-        pid_edit.corner_low_x = 6.0f;
-        pid_edit.corner_low_y = 0.3f;
-        pid_edit.corner_high_x = 8.0f;
-        pid_edit.corner_high_y = -0.3f;
-    };
+    auto setup = [] { set_pid_line({4, 7.0f, 0.5f, 5.0f, 9.0f, 6.0f, 0.3f, 8.0f, -0.3f}); };
     open(EV_OPEN_PID_CORNERS_0, setup);
     ASSERT_EQ(ui_top_state(), ST_PID_CORNERS_0);
     EXPECT_NEAR(pidui_linear_y(pid_edit, 0, 6.0f), 1.0f / 3.0f, 1e-6f);
@@ -384,15 +393,7 @@ TEST_F(PidUiTest, CornerTolerancesDifferBySide)
     };
     for (const Row& r : rows) {
         open(EV_OPEN_PID_CORNERS_1, [] {
-            pid_edit.input_line = 4;
-            pid_edit.set_point = 7.0f;
-            pid_edit.dead_band = 0.5f;
-            pid_edit.prop_limit_low = 5.0f;
-            pid_edit.prop_limit_high = 9.0f;
-            pid_edit.corner_low_x = 5.996f;
-            pid_edit.corner_low_y = 0.3f;
-            pid_edit.corner_high_x = 8.004f;
-            pid_edit.corner_high_y = -0.3f;
+            set_pid_line({4, 7.0f, 0.5f, 5.0f, 9.0f, 5.996f, 0.3f, 8.004f, -0.3f});
         });
         ASSERT_EQ(ui_top_state(), ST_PID_CORNERS_1);
         EXPECT_EQ(hx::find_text(11, "CornerLow5.996"), 0);
@@ -519,16 +520,8 @@ TEST_F(PidUiTest, MeasurementScreenDrawsThePidLine)
 TEST_F(PidUiTest, CornerXInTheInputLinesUnit)
 {
     open(EV_OPEN_PID_CORNERS_1, [] {
-        pid_edit.input_line = 0;
         channel_cfg.display_cfg_edit.line_param[0] = 0;
-        pid_edit.set_point = 3000.0f;
-        pid_edit.dead_band = 0.0f;
-        pid_edit.prop_limit_low = 1000.0f;
-        pid_edit.prop_limit_high = 5000.0f;
-        pid_edit.corner_low_x = 1500.0f;
-        pid_edit.corner_low_y = 0.75f;
-        pid_edit.corner_high_x = 4000.0f;
-        pid_edit.corner_high_y = -0.5f;
+        set_pid_line({0, 3000.0f, 0.0f, 1000.0f, 5000.0f, 1500.0f, 0.75f, 4000.0f, -0.5f});
     });
     ASSERT_EQ(ui_top_state(), ST_PID_CORNERS_1);
     EXPECT_EQ(hx::row_text(11), "CornerLow1.500K   0.750");
@@ -542,4 +535,20 @@ TEST_F(PidUiTest, CornerXInTheInputLinesUnit)
     EXPECT_FLOAT_EQ(pid_edit.corner_low_x, 3000.0f);
     EXPECT_FLOAT_EQ(pid_edit.corner_low_y, 0.0f);
     EXPECT_FLOAT_EQ(pid_edit.corner_high_x, 4000.0f);
+}
+
+// A corner x whose autorange gives a unit the input line's set lacks (oxygen
+// in ppm below 0.001 ppm autoranges to ppt; the set holds ppm and ppb) shows
+// in the nearest unit of the set, and ENTER reads it back unchanged.
+TEST_F(PidUiTest, CornerXOutsideTheSetsUnitsKeepsItsValue)
+{
+    open(EV_OPEN_PID_CORNERS_1, [] {
+        channel_cfg.display_cfg_edit.line_param[0] = 40;
+        set_pid_line({0, 0.002f, 0.0f, 0.0001f, 0.004f, 0.0005f, 0.5f, 0.003f, -0.5f});
+    });
+    ASSERT_EQ(ui_top_state(), ST_PID_CORNERS_1);
+    EXPECT_EQ(hx::row_text(11), "CornerLow0.500    0.500");  // 0.5 ppb
+    press(KEY_ENTER);
+    EXPECT_NEAR(pid_edit.corner_low_x, 0.0005f, 1e-7f);
+    EXPECT_NEAR(pid_edit.corner_high_x, 0.003f, 1e-7f);
 }
