@@ -1004,7 +1004,6 @@ int32_t mset_aout_hold_key(EventCode event)
 
 namespace {
 
-constexpr uint8_t OPT_CAL_COMP = 51;
 constexpr uint8_t MODE_LIN25 = 4;
 constexpr uint8_t MODE_LIN20 = 11;
 constexpr uint8_t MSET_CC_LAST_DIGIT = 4;

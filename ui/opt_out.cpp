@@ -28,36 +28,6 @@ uint8_t opt_quick_answer = 0;
 
 namespace {
 
-enum : uint8_t {
-    OPT_SP_SOURCE = 0,
-    OPT_SP_RANGE = 1,
-    OPT_SP_RELAY = 2,
-    OPT_RELAY_HOLD = 3,
-    OPT_SET_RELAYS_14 = 16,
-    OPT_SET_RELAYS_56 = 17,
-    OPT_AUTORANGE_RELAY = 18,
-    OPT_CLEAN_STATE = 19,
-    OPT_ALARM_CLEAN = 20,
-    OPT_ALARM_CONDITIONS = 21,
-    OPT_AOUT_SOURCE = 27,
-    OPT_AOUT_TYPE = 28,
-    OPT_AOUT_DECADES = 29,
-    OPT_AOUT_HOLD = 30,
-    OPT_QUICK_LINE = 37,
-    OPT_QUICK_SP = 38,
-    OPT_PID_DISPLAY = 43,
-    OPT_PID_RELAYS = 44,
-    OPT_PID_AOUTS = 45,
-    OPT_STOP_PID_RELAY = 46,
-    OPT_STOP_PID_AOUT = 47,
-    OPT_STOP_AOUT_ON_PID = 48,
-    OPT_STOP_RELAY = 50,
-    OPT_STOP_AUTORANGE_RELAY = 52,
-    OPT_PID_RELAY_HOLD = 53,
-    OPT_PID_AOUT_HOLD = 54,
-    OPT_PID_SIDES = 66,
-};
-
 constexpr uint8_t OPT_YES = 0;
 constexpr uint8_t OPT_NO = 1;
 constexpr uint8_t LINE_NONE = 4;
