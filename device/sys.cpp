@@ -4,8 +4,12 @@
 
 #include <cstring>
 
+#include "dsensor/sdat.h"
+#include "dsensor/sdat_count.h"
+#include "dsensor/svc_dtk.h"
 #include "hw/afe.h"
 #include "measure/acq.h"
+#include "measure/meas.h"
 #include "outputs/pid.h"
 #include "outputs/rly.h"
 #include "settings/cfg.h"
@@ -108,6 +112,13 @@ void sys_init()
     ee_open_or_create();
     acq_init();
     acq_set_cal_live_source(svc_cal_live_value);
+    // The digital sensor's image starts zero-filled; the 1000 ms refresh
+    // marks its data present and runs its counters.
+    sdat_init();
+    acq_set_digital_hook(sdat_refresh);
+    meas_set_dtk_days_source(svc_dtk_days);
+    svc_set_sensor_image_hooks({sdat_load_limits, sdat_factory_limits, sdat_write_orp_offset,
+                                sdat_write_orp_offset_both});
     cfg_set_cal_code_source(sys_cal_code);
     lcd_init();
     tmr_init();
@@ -183,6 +194,7 @@ void sys_post_init()
 
 void sys_main_pass()
 {
+    svc_pending_type_changes();
     tmr_run_deferred(TMR_100MS, TMR_100MS);
     acq_task();
 

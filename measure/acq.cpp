@@ -63,6 +63,8 @@ uint32_t cal_live_unit = 255;
 std::atomic<float> cal_live_value{0.0f};
 std::atomic<int32_t> cal_live_status{0};
 AcqCalLiveSource cal_live_source = nullptr;  // worker only, set at start-up
+// Written at start-up by the worker, read by the 1000 ms timer thread.
+std::atomic<AcqDigitalHook> acq_digital_hook{nullptr};
 
 // Demodulated electrode-impedance signals of channel A; positions 0 and 2
 // stay 0.
@@ -316,6 +318,11 @@ void acq_temp_limit(float t, int& status)
         status = MS_HIGH;
 }
 
+void acq_set_digital_hook(AcqDigitalHook hook)
+{
+    acq_digital_hook.store(hook);
+}
+
 void acq_digital_refresh(uint8_t channel)
 {
     if (!channel_ok(channel))
@@ -365,8 +372,10 @@ void acq_digital_refresh(uint8_t channel)
     in.temperature_status.store(0);
     chan_push(channel, ACQ_PRIMARY, value, 0.0f, 0);
     chan_push(channel, ACQ_TEMPERATURE, t, 0.0f, 0);
-    // The sensor's data are present: sdat_present and the once-a-second
-    // counters (sdat_tick) join here with the sensor data image.
+    // The sensor-data state is 1: its data are present and its counters run.
+    AcqDigitalHook hook = acq_digital_hook.load();
+    if (hook)
+        hook(channel);
     measure_now[channel].store(1);
 }
 

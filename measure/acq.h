@@ -64,6 +64,11 @@ float acq_rtd_read(uint8_t channel, int& status);
 float acq_temp_by_source(uint8_t channel, uint8_t source, float resistance, int& status);
 void acq_temp_limit(float t, int& status);
 void acq_digital_refresh(uint8_t channel);
+// The digital sensor's once-a-second work (its data present, its cycle
+// counters), run by the digital refresh on the 1000 ms timer thread; the
+// sensor module sits above acquisition, so start-up registers it. Null: none.
+using AcqDigitalHook = void (*)(uint8_t channel);
+void acq_set_digital_hook(AcqDigitalHook hook);
 void acq_update_slots(uint8_t channel);
 float acq_slot_evaluate(uint8_t slot, int& status);
 float acq_slot_value(uint8_t slot, int& status);

@@ -69,6 +69,9 @@ CalWorkRecord cal_work[2] = {
                {0.0f, 0.0f}, {0.0f, 0.0f}, 0.0f}},
 };
 
+// The digital sensor's remaining times; registered at start-up (worker only).
+MeasDtkDaysSource meas_dtk_days_source = nullptr;
+
 namespace {
 
 constexpr float MANUAL_TEMP_DEFAULT = 25.0f;
@@ -726,12 +729,19 @@ float meas_param_cond(uint8_t slot, int& status)
     return status == 0 ? curve(k, t, status) : 0.0f;
 }
 
-float meas_param_dtk_days(uint8_t, int& status)
+void meas_set_dtk_days_source(MeasDtkDaysSource source)
 {
-    // Without the digital sensor's data image there is no sensor data, which
-    // reads 0 and invalid.
-    status = MS_HIGH;
-    return 0.0f;
+    meas_dtk_days_source = source;
+}
+
+float meas_param_dtk_days(uint8_t slot, int& status)
+{
+    // Unregistered there is no sensor data, which reads 0 and invalid.
+    if (meas_dtk_days_source == nullptr) {
+        status = MS_HIGH;
+        return 0.0f;
+    }
+    return meas_dtk_days_source(acq_slot_channel(slot), acq_slot_param(slot), status);
 }
 
 // ---- pH-family getters -------------------------------------------------------

@@ -132,5 +132,11 @@ float meas_param_none(uint8_t slot, int& status);
 float meas_param_temperature(uint8_t slot, int& status);
 float meas_param_cond(uint8_t slot, int& status);
 float meas_param_dtk_days(uint8_t slot, int& status);
+// The remaining lifetime, maintenance and adaptive-calibration times of the
+// digital sensor (codes 63, 64, 65) come from its data image, which sits
+// above the measurement; start-up registers the source (channel: the
+// slot's). Unregistered, they read 0 with status 3.
+using MeasDtkDaysSource = float (*)(uint8_t channel, uint8_t code, int& status);
+void meas_set_dtk_days_source(MeasDtkDaysSource source);
 float meas_param_ph(uint8_t slot, int& status);
 float meas_param_o2(uint8_t slot, int& status);

@@ -39,6 +39,9 @@ SensorCalRecord sensor_cal_record[2];
 
 namespace {
 
+// The digital sensor's steps, registered at start-up (worker only).
+SvcSensorImageHooks svc_image_hooks = {nullptr, nullptr, nullptr, nullptr};
+
 // Calibration codes (channel field 0).
 constexpr uint32_t SVC_CODE_PH = 0x100000;
 constexpr uint32_t SVC_CODE_TEMP = 0x100001;
@@ -415,6 +418,8 @@ void svc_load_all(int& status)
     // The sensor-image start values, the meter calibrations, the analog
     // outputs' calibration, the oxygen and the pH settings load here with
     // their modules, in this order among the others.
+    if (svc_image_hooks.load_limits)
+        svc_image_hooks.load_limits();
     meas_load_temp_settings(s);
     rtd_load(s);
     mcal_t_load(s);
@@ -441,6 +446,8 @@ void svc_factory_reset(int& status)
     status = 0;
     // The sensor-image defaults come first, here, with their module; then
     // the meter and impedance calibrations and the pH and buffer defaults.
+    if (svc_image_hooks.factory_limits)
+        svc_image_hooks.factory_limits();
     svc_step(status, mcal_v_defaults);
     svc_step(status, mcal_t_defaults);
     svc_step(status, mcal_r_defaults);
@@ -962,10 +969,15 @@ void svc_cal_accept(uint32_t code, int& status)
     case SCO_MV_ZERO:
         break;
     case SCO_ORP:
-        // The offset also goes into the digital sensor's data image with
-        // the sensor data module.
-        if (cal_adjust_choice[ch] == CAL_ADJUST)
+        // The offset also goes into the digital sensor's data image: with
+        // "Adjust" into both of its fields and a type reset follows.
+        if (cal_adjust_choice[ch] == CAL_ADJUST) {
             ph_orp_accept(ch, status);
+            if (svc_image_hooks.orp_offset_both)
+                svc_image_hooks.orp_offset_both(ch);
+        } else if (svc_image_hooks.orp_offset) {
+            svc_image_hooks.orp_offset(ch);
+        }
         break;
     case SCO_O2:
         svc_o2_accept(ch, status);
@@ -1486,4 +1498,11 @@ uint16_t svc_load_excitation_v(uint8_t channel, int& status)
         level = COND_EXCITATION_LEVEL_DEFAULT;
     excitation_level_sq[channel] = float(level) * float(level);
     return level;
+}
+
+// ---- the digital sensor's steps ---------------------------------------------
+
+void svc_set_sensor_image_hooks(const SvcSensorImageHooks& hooks)
+{
+    svc_image_hooks = hooks;
 }

@@ -228,3 +228,16 @@ void svc_set_excitation(uint8_t channel, uint8_t choice, int& status);
 void svc_set_excitation_v(uint8_t channel, uint16_t level, int& status);
 uint8_t svc_load_excitation(uint8_t channel, int& status);
 uint16_t svc_load_excitation_v(uint8_t channel, int& status);
+
+// ---- the digital sensor's steps ---------------------------------------------
+// The sensor's data image sits above the settings; start-up registers its
+// steps: the cycle limits loaded at start and set at a factory reset, the
+// ORP offset stored into the image at an ORP accept (both fields with
+// "Adjust"). A null step is skipped.
+struct SvcSensorImageHooks {
+    void (*load_limits)();
+    void (*factory_limits)();
+    void (*orp_offset)(uint8_t channel);
+    void (*orp_offset_both)(uint8_t channel);
+};
+void svc_set_sensor_image_hooks(const SvcSensorImageHooks& hooks);

@@ -6,6 +6,7 @@
 // of the point entry live here too.
 #include "ui/cal_menu.h"
 
+#include "dsensor/svc_dtk.h"
 #include "measure/acq.h"
 #include "settings/cfg_range.h"
 #include "settings/cfg_sensor.h"
@@ -150,7 +151,7 @@ bool cal_first_locked()
 
 uint8_t cal_detected_type(uint8_t channel)
 {
-    return ui_links.svc_detected_type ? ui_links.svc_detected_type(channel) : 255;
+    return svc_detected_type(channel);
 }
 
 bool cal_b_optical()

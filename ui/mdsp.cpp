@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "data/param_lists.h"
+#include "dsensor/svc_dtk.h"
 #include "measure/cond_conc.h"
 #include "measure/cond_settings.h"
 #include "settings/cfg_system.h"
@@ -26,7 +27,6 @@ constexpr uint8_t MDSP_MARK_OVER = 65;
 constexpr uint8_t MDSP_MARK_UNDER = 192;
 constexpr uint8_t MDSP_TYPE_COND_IND = 8;
 constexpr uint8_t MDSP_TYPE_O2_OPT = 7;
-constexpr uint8_t MDSP_NO_SENSOR = 255;
 // The inductive cell's zero beyond +-500.01: "Warning" "Zero" > 0.5 or < -0.5
 // "mS/cm" (channel A ids; channel B's are 70 higher).
 constexpr float MDSP_ZERO_LIMIT = 500.01f;
@@ -387,7 +387,7 @@ void mdsp_run_diagnostics()
         mdsp_cond_zero_check(0);
     // The optical oxygen sensor's messages belong to it while it is channel
     // B's configured and detected sensor and channel B is active.
-    uint8_t detected_b = ui_links.svc_detected_type ? ui_links.svc_detected_type(1) : MDSP_NO_SENSOR;
+    uint8_t detected_b = svc_detected_type(CH_B);
     bool optical = channel_cfg.sensor_type[1] == MDSP_TYPE_O2_OPT && detected_b == MDSP_TYPE_O2_OPT
                    && channel_cfg.active_channel == 1;
     if (!optical)

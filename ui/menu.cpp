@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "data/menu_tables.h"
+#include "dsensor/svc_dtk.h"
 #include "hw/sim_input.h"
 #include "outputs/pid.h"
 #include "services/key.h"
@@ -79,7 +80,7 @@ struct MenuContext {
 
 uint8_t menu_detected_type(uint8_t channel)
 {
-    return ui_links.svc_detected_type ? ui_links.svc_detected_type(channel) : MENU_NO_SENSOR;
+    return svc_detected_type(channel);
 }
 
 // While channel B is in use: its detected sensor differs from the
@@ -95,7 +96,7 @@ bool menu_dtk_mismatch(uint8_t detected)
     if (detected != MENU_NO_SENSOR && detected != channel_cfg.sensor_type[CH_B])
         return true;
     if (detected <= 7 && detected != 6) {
-        uint32_t model = ui_links.svc_detected_model ? ui_links.svc_detected_model(CH_B) : 0;
+        uint32_t model = svc_detected_model(CH_B);
         if (model != sensor_model_id[CH_B])
             return true;
     }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "dsensor/svc_dtk.h"
 #include "measure/acq.h"
 #include "outputs/pid.h"
 #include "outputs/sp.h"
@@ -330,8 +331,7 @@ int32_t ui_main_key(EventCode event)
         if (k == 22 && (yes || no)) {
             lcd_blink.active = 0;
             if (yes) {
-                if (ui_links.svc_inc_autoclave)
-                    ui_links.svc_inc_autoclave(1);
+                svc_inc_autoclave(CH_B);
                 lcd_fill_bottom_rows(0);
                 ui_key_mode = KM_KEYS_OFF;
                 ui_link_set<uint8_t>(ui_links.pnp_wait, 1);

@@ -24,11 +24,6 @@ struct UiLinks {
     uint8_t (*cfg_dtk_lines_shown)();           // none: 0 (no monitoring line)
     uint8_t (*dtk_monitor_enable)(uint8_t indicator);  // none: 1 ("No")
 
-    // Calibration services and the digital sensor.
-    uint8_t (*svc_detected_type)(uint8_t channel);  // none: 255
-    uint32_t (*svc_detected_model)(uint8_t channel);  // none: 0
-    void (*svc_inc_autoclave)(uint8_t channel);
-
     // Measurement screen and its companions.
     void (*mdsp_pid_out_line)(uint8_t mode, float percent);
     void (*mdsp_glass_res_enter)(uint8_t channel);

@@ -2,6 +2,7 @@
 // calibration codes, result-menu answers and menu item codes.
 #include "ui/ui_rule.h"
 
+#include "dsensor/svc_dtk.h"
 #include "outputs/alm.h"
 #include "settings/cfg.h"
 #include "settings/cfg_range.h"
@@ -75,7 +76,7 @@ bool ui_prompt_runs_on_b()
 
 uint8_t ui_detected_type(uint8_t channel)
 {
-    return ui_links.svc_detected_type ? ui_links.svc_detected_type(channel) : 255;
+    return svc_detected_type(channel);
 }
 
 uint32_t ui_cal_code()

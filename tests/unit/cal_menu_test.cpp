@@ -24,6 +24,7 @@
 #include "ui/ui.h"
 #include "ui/ui_events.h"
 #include "ui/ui_link.h"
+#include "settings/cfg_sensor.h"
 
 namespace {
 
@@ -228,7 +229,8 @@ TEST_F(CalMenuTest, UnlockedTargetsMeterSkipsAndCodes)
 // Verify; Meter is not offered from the CAL key.
 TEST_F(CalMenuTest, ChannelBActive)
 {
-    ui_links.svc_detected_type = [](uint8_t) { return uint8_t{0}; };
+    cfg_set_detected_type(0, 0);
+    cfg_set_detected_type(1, 0);
     channel_cfg.active_channel = 1;
     ASSERT_EQ(channel_cfg.sensor_type[1], 0);  // pH/ORP
     press(KEY_CAL);
@@ -349,7 +351,8 @@ TEST_F(CalMenuTest, ServiceCalibrateAndTheUnlockScreen)
     EXPECT_TRUE(blinking(11, 60, "Sensor"));
 
     // With channel B active the service menu offers all ten meter items.
-    ui_links.svc_detected_type = [](uint8_t) { return uint8_t{0}; };
+    cfg_set_detected_type(0, 0);
+    cfg_set_detected_type(1, 0);
     channel_cfg.active_channel = 1;
     esc();
     ui_state_stack[1] = ST_MENU_TREE;
@@ -368,7 +371,8 @@ TEST_F(CalMenuTest, ServiceCalibrateAndTheUnlockScreen)
 // its pH list. Nothing is read past the tables.
 TEST_F(CalMenuTest, SensorTypesWithoutAListOrADefault)
 {
-    ui_links.svc_detected_type = [](uint8_t) { return uint8_t{0}; };
+    cfg_set_detected_type(0, 0);
+    cfg_set_detected_type(1, 0);
     for (uint8_t ch : {uint8_t{0}, uint8_t{1}}) {
         channel_cfg.active_channel = ch;
         const std::string channel = ch ? "Channel B" : "Channel A";

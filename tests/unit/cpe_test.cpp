@@ -30,6 +30,7 @@
 #include "ui/ui.h"
 #include "ui/ui_events.h"
 #include "ui/ui_link.h"
+#include "settings/cfg_sensor.h"
 
 namespace {
 
@@ -444,7 +445,7 @@ TEST_F(CpeTest, StablePhPointsTakenAndRefused)
 // optical points forced, "Cal out of limit" and its answers.
 TEST_F(CpeTest, ProcessCalibrationOnChannelB)
 {
-    ui_links.svc_detected_type = [](uint8_t ch) { return ch == 1 ? uint8_t{7} : uint8_t{255}; };
+    cfg_set_detected_type(1, 7);
     channel_cfg.sensor_type[1] = 7;
     channel_cfg.active_channel = 1;
     DisplayConfig& d = channel_cfg.display_cfg;

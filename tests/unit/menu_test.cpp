@@ -22,11 +22,12 @@
 #include "ui/ui.h"
 #include "ui/ui_events.h"
 #include "ui/ui_link.h"
+#include "settings/cfg_sensor.h"
 
 namespace {
 
-uint8_t t_detected_b = 255;
-uint32_t t_model_b = 0;
+uint8_t& t_detected_b = cfg_detected_type[1];
+uint32_t& t_model_b = cfg_detected_model[1];
 
 // Channel B's configuration and what is detected there.
 enum Variant { FACTORY, B_NO_SENSOR, B_PH, B_COND2, B_O2OPT, B_O2OPT_OTHER_MODEL, B_MISMATCH };
@@ -56,8 +57,6 @@ protected:
     {
         FwTest::SetUp();
         t_detected_b = 255;
-        ui_links.svc_detected_type = [](uint8_t ch) { return ch == 1 ? t_detected_b : uint8_t{255}; };
-        ui_links.svc_detected_model = [](uint8_t ch) { return ch == 1 ? t_model_b : uint32_t{0}; };
         hx::boot(true);
         hx::passes(2);
         drain();

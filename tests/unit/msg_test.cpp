@@ -30,6 +30,7 @@
 #include "ui/ui_link.h"
 #include "ui/ui.h"
 #include "ui/ui_events.h"
+#include "settings/cfg_sensor.h"
 
 namespace {
 
@@ -681,8 +682,8 @@ TEST_F(MsgTest, OpticalSensorMessages)
 // sensor it is configured for and is the active channel.
 TEST_F(MsgTest, MeasurementScreenClearsTheOpticalMessages)
 {
-    static uint8_t detected = 7;
-    ui_links.svc_detected_type = [](uint8_t ch) { return ch == 1 ? detected : uint8_t{255}; };
+    uint8_t& detected = cfg_detected_type[1];
+    detected = 7;
     boot();
     struct Case {
         uint8_t configured_b, detected_b, active_channel;

@@ -33,6 +33,7 @@
 #include "ui/ui_events.h"
 #include "ui/ui_link.h"
 #include "ui/ui_rule.h"
+#include "settings/cfg_sensor.h"
 
 namespace {
 
@@ -439,8 +440,7 @@ TEST_F(UiRuleTest, CalKeyRules)
     t_cal_in_progress = 0;
 
     // Channel B with an unsupported or missing sensor ignores CAL.
-    static uint8_t detected = 14;
-    ui_links.svc_detected_type = [](uint8_t) { return detected; };
+    uint8_t& detected = cfg_detected_type[1];
     channel_cfg.active_channel = 1;
     for (uint8_t d : {uint8_t{14}, uint8_t{255}}) {
         detected = d;
