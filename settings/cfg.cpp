@@ -20,6 +20,7 @@
 #include "settings/cfg_conc.h"
 #include "settings/cfg_excitation.h"
 #include "settings/cfg_meas.h"
+#include "settings/cfg_monitor.h"
 #include "settings/cfg_outputs.h"
 #include "settings/cfg_pressure.h"
 #include "settings/cfg_range.h"
@@ -68,15 +69,18 @@ void cfg_pressure_units_for_mode(uint8_t si_mode, int& status)
         cfg_pressure_units_default(status);
 }
 
-// The digital-sensor monitoring group is not part of this firmware: no
-// cycle limit is set and every indicator is off.
+// The digital-sensor setup menus by the monitoring edit copy: the cycle
+// limits set, and whether any indicator is on.
 void cfg_fill_dtk_menu_flags()
 {
+    const DtkMonitorConfig& e = dtk_monitor_edit;
     dtk_menu_flags[0] = 1;
-    dtk_menu_flags[1] = 0;
-    dtk_menu_flags[2] = 0;
-    dtk_menu_flags[3] = 0;
-    dtk_menu_flags[4] = 0;
+    for (int k = 0; k < DTK_LIMITS; ++k)
+        dtk_menu_flags[1 + k] = e.limit[k];
+    bool any_on = false;
+    for (int i = 0; i < DTK_INDICATORS; ++i)
+        any_on = any_on || e.ind_enable[i] == 0;
+    dtk_menu_flags[4] = any_on ? 1 : 0;
     dtk_menu_flags[5] = 1;
 }
 
@@ -124,7 +128,7 @@ int cfg_factory_defaults(int mode, int& status)
     uint8_t si_mode = static_cast<uint8_t>(svc_get_byte(0, SID_SI_UNITS, s));
     ee_keep(status, s);
     ee_keep_step(status, cfg_pressure_units_for_mode, si_mode);
-    // Digital-sensor monitoring takes its defaults here.
+    ee_keep_step(status, cfg_dtk_monitor_defaults);
     ee_keep_step(status, cfg_conc_table_defaults);
     // Of the two reset scopes, 1 has nothing to reset; 2 the calibration settings.
     svc_reset_scope(RS_CAL_SETTINGS);
@@ -154,7 +158,7 @@ int cfg_load_all(int& status)
     ee_keep_step(status, pid_config_load);
     ee_keep_step(status, cfg_load_pressure_units);
     ee_keep_step(status, msg_load_history);
-    // Digital-sensor monitoring is loaded here.
+    ee_keep_step(status, cfg_dtk_monitor_load);
     ee_keep_step(status, cfg_excitation_load);
     ee_keep_step(status, cfg_conc_table_load);
     cfg_si_units_edit = static_cast<uint8_t>(svc_get_byte(0, SID_SI_UNITS, s));
@@ -228,10 +232,10 @@ int cfg_begin_edit()
     cfg_alarm_snapshot();
     cfg_pid_snapshot();
     cfg_press_units_snapshot();
-    // The manual control of the relays and of the analog outputs ends here;
-    // digital-sensor monitoring is copied here.
+    // The manual control of the relays and of the analog outputs ends here.
     relay_test_active = 0;
     ao_test_active = 0;
+    cfg_dtk_monitor_snapshot();
     cfg_conc_table_snapshot();
     cfg_excitation_snapshot();
     cfg_meas_snapshot();
@@ -267,7 +271,9 @@ void cfg_commit_all(int& status, int from_menu)
     ee_keep_step(status, cfg_system_commit);
     ee_keep_step(status, cfg_pid_commit);
     ee_keep_step(status, cfg_excitation_commit);
-    // Digital-sensor monitoring is committed here (while channel B is active).
+    // The monitoring settings belong to channel B's sensor.
+    if (channel_cfg.active_channel == CH_B)
+        ee_keep_step(status, cfg_commit_dtk_monitor);
     ee_keep_step(status, cfg_conc_table_commit);
     // From the menus, the cell calibration edit values of an inductive
     // channel A are stored.

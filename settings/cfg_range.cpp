@@ -11,6 +11,7 @@
 #include "outputs/sp.h"
 #include "services/types.h"
 #include "settings/cfg.h"
+#include "settings/cfg_monitor.h"
 #include "settings/cfg_sensor.h"
 #include "settings/chcfg.h"
 #include "settings/svc.h"
@@ -178,6 +179,8 @@ uint8_t cfg_relay_owner_except(uint8_t relay, uint8_t skip_output)
     for (int n = 0; n < SP_COUNT; ++n)
         if (sp.relay[n] == relay && sp.source_line[n] != SP_LINE_NONE && sp.type[n] != SP_OFF)
             return CFG_OWNER_SETPOINT;
+    if (channel_edit.active_channel == CH_B && cfg_dtk_relay_owner(relay) != 0)
+        return cfg_dtk_relay_owner(relay);
     if (pid_edit.output_kind == PID_RELAYS && (pid_edit.relay[0] == relay || pid_edit.relay[1] == relay))
         return CFG_OWNER_PID;
     for (uint8_t i = 0; i < AO_COUNT; ++i)
@@ -198,6 +201,8 @@ uint8_t cfg_relay_owner(uint8_t relay)
     for (int n = 0; n < SP_COUNT; ++n)
         if (sp.relay[n] == relay && sp.source_line[n] != SP_LINE_NONE && sp.type[n] != SP_OFF)
             return CFG_OWNER_SETPOINT;
+    if (channel_edit.active_channel == CH_B && cfg_dtk_relay_owner(relay) != 0)
+        return cfg_dtk_relay_owner(relay);
     for (uint8_t i = 0; i < AO_COUNT; ++i)
         if (ao_cfg_edit.source_line[i] != AO_LINE_NONE && ao_cfg_edit.type[i] == AO_AUTORANGE &&
             ao_cfg_edit.range_relay[i] == relay)

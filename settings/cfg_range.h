@@ -50,9 +50,9 @@ enum CfgOwner : uint8_t {
     CFG_OWNER_PID = 80,
 };
 // The owner of relay 0..5 (6 and above are free), asked in this order:
-// alarm, cleaning, a set point in use, the PID on relays, an Auto-Range
-// output other than skip_output. The digital-sensor monitoring's relays are
-// not part of this firmware yet.
+// alarm, cleaning, a set point in use, while the edited active channel is B
+// the monitoring relays (indicators 96..128, cycle limits 144..176), the PID
+// on relays, an Auto-Range output other than skip_output.
 uint8_t cfg_relay_owner_except(uint8_t relay, uint8_t skip_output);
 // As above without the PID and without a skipped output; the analog output
 // must be in use.

@@ -15,6 +15,7 @@
 #include "services/types.h"
 #include "settings/cfg.h"
 #include "settings/cfg_meas.h"
+#include "settings/cfg_monitor.h"
 #include "settings/cfg_range.h"
 #include "settings/cfg_system.h"
 #include "settings/chcfg.h"
@@ -222,6 +223,6 @@ void cfg_sensor_type_changed(uint8_t channel, uint8_t type)
     pid_edit.input_line = PID_LINE_NONE;
     pid_edit.relay[0] = pid_edit.relay[1] = PID_RELAY_NONE;
     pid_edit.aout[0] = pid_edit.aout[1] = PID_AOUT_NONE;
-    // The monitoring relays and indicators of the digital sensor follow
-    // with the monitoring settings.
+    // 9. The digital sensor's monitoring relays and indicators.
+    cfg_dtk_monitor_type_changed(channel, type);
 }

@@ -8,6 +8,7 @@
 
 #include "dsensor/svc_dtk.h"
 #include "measure/acq.h"
+#include "settings/cfg_monitor.h"
 #include "settings/cfg_range.h"
 #include "settings/cfg_sensor.h"
 #include "services/key.h"
@@ -551,7 +552,7 @@ void cal_blink_letter(uint8_t blank)
     const DisplayConfig& d = channel_cfg.display_cfg;
     char letter[2] = {blank == 1 ? ' ' : static_cast<char>('A' + (cal_channel & 1)), 0};
     bool on_main = ui_top_state() == ST_MAIN;
-    uint8_t dtk_lines = ui_links.cfg_dtk_lines_shown ? ui_links.cfg_dtk_lines_shown() : 0;
+    uint8_t dtk_lines = cfg_dtk_lines_shown();
     bool pid = cfg_pid_usable();
     for (uint8_t i = 0; i < LINE_COUNT; ++i) {
         uint8_t s = d.line_slot[i];

@@ -20,6 +20,7 @@
 #include "settings/svc.h"
 #include "ui/cal_menu.h"
 #include "ui/menu.h"
+#include "ui/opt_meas.h"
 #include "ui/ui.h"
 #include "ui/ui_events.h"
 #include "ui/ui_link.h"
@@ -46,11 +47,11 @@ const uint32_t option_screen_codes[OPT_SCREENS] = {
     MI_DISPLAY_BASE + 1,    // 6 Display > Resolution
     MI_MEASUREMENT_BASE + 4,  // 7 Measurement > Set Averaging
     OPT_CODE_NONE,          // 8 averaging c, d
-    OPT_CODE_NONE,          // 9 compensation a, b
+    MI_COMP_BASE + 0,       // 9 compensation a, b (Comp/pH/O2 > Resistivity)
     OPT_CODE_NONE,          // 10 compensation c, d
     OPT_CODE_NONE,          // 11 temperature source
     OPT_CODE_NONE,          // 12 drift control A, B
-    OPT_CODE_NONE,          // 13 drift control and buffer
+    MI_COMP_BASE + 1,       // 13 drift control and buffer (Comp/pH/O2 > pH)
     MI_SYSTEM_BASE + 4,     // 14 System > Reset
     MI_SYSTEM_BASE + 0,     // 15 System > Set Language
     OPT_CODE_NONE,          // 16 set relays 1..4
@@ -92,27 +93,27 @@ const uint32_t option_screen_codes[OPT_SCREENS] = {
     OPT_CODE_NONE,          // 52 stop auto-range relay
     OPT_CODE_NONE,          // 53 PID relay hold
     OPT_CODE_NONE,          // 54 PID analog hold
-    OPT_CODE_NONE,          // 55 lifetime indicator
+    MI_DTK_SETUP_BASE + 0,  // 55 lifetime indicator (DTK Setup > Sensor Monitoring)
     OPT_CODE_NONE,          // 56 time to maintenance
     OPT_CODE_NONE,          // 57 adaptive calibration timer
     OPT_CODE_NONE,          // 58 CIP cycle limit
     OPT_CODE_NONE,          // 59 SIP cycle limit
     OPT_CODE_NONE,          // 60 autoclave cycle limit
-    OPT_CODE_NONE,          // 61 channel setup
-    OPT_CODE_NONE,          // 62 display sensor monitoring
-    OPT_CODE_NONE,          // 63 reset time to maintenance
+    EV_OPT61_CHANNEL_SETUP, // 61 channel setup (Measurement > Channel Setup)
+    MI_DISPLAY_BASE + 4,    // 62 display sensor monitoring
+    MI_DTK_SETUP_BASE + 4,  // 63 reset time to maintenance (Reset DTK Counter/Timer)
     OPT_CODE_NONE,          // 64 reset CIP, SIP
     OPT_CODE_NONE,          // 65 reset autoclave, lifetime
     OPT_CODE_NONE,          // 66 PID analog output sides
-    OPT_CODE_NONE,          // 67 sampling rate
+    MI_MEASUREMENT_BASE + 3, // 67 sampling rate (Measurement > O2 Opt sampling rate)
     0x1050,                 // 68 optical oxygen calibration type
     EV_OPT69_CAL_OUT_OF_LIMIT,  // 69 calibration out of limit
     OPT_CODE_NONE,          // 70 reset lifetime
-    OPT_CODE_NONE,          // 71 sensor model
+    0x47,                   // 71 sensor model (EV_OPT71_SENSOR_MODEL opens it by this code)
     OPT_CODE_NONE,          // 72 transfer ratio and frequency
-    OPT_CODE_NONE,          // 73 calibration info units
+    EV_OPT73_CAL_INFO,      // 73 calibration info units
     MI_TECH_SERVICE_BASE + 4, // 74 Tech Service > SI Units Mode
-    OPT_CODE_NONE,          // 75 process stress
+    MI_DTK_SETUP_BASE + 5,  // 75 process stress (DTK Setup > RVW Stress Adjustment)
 };
 
 namespace {
@@ -275,6 +276,8 @@ void opt_draw_value(const OptionEdit& edit, int field, bool blink)
     }
     if (group == OPT_OWN_VALUE)
         return;  // drawn by the screen that owns the value
+    if (opt_meas_draw_value(edit, field, blink))
+        return;
     uint8_t lang = cfg_language();
     int row = opt_row(field);
     int x = r.value_x[lang][field];
@@ -381,6 +384,7 @@ void opt_draw_extras(const OptionScreen& r, uint8_t lang)
         lcd_draw_text(11, r.value_x[lang][0] + r.value_width[lang][0], "?");  // after the Reset choice
         break;
     default:
+        opt_meas_draw_extras(r, lang);
         break;
     }
 }
@@ -401,7 +405,7 @@ int opt_highest(const OptionEdit& edit, int field)
         if (t == SENSOR_PH || t == SENSOR_PH_ALT)
             return count - 2;  // no "Na+ 3.9M"
     }
-    return count - 1;
+    return opt_meas_highest(edit, field, count - 1);
 }
 
 int opt_lowest(const OptionEdit& edit)
@@ -509,6 +513,8 @@ void opt_step(OptionEdit& edit, int dir)
         opt_show(id, 0);
         return;
     }
+    if (opt_meas_stepped(edit, c))
+        return;
     if (id == OPT_HOLD_OUTPUTS && c == 2) {
         // The chosen digital input's hold level into field 3.
         opt_item_index = edit.value[2];
@@ -589,6 +595,7 @@ int32_t opt_show_neighbour(uint8_t id, EventCode e)
     int next = id + 1;
     if (id == OPT_MON_LIFETIME && opt_b_is_o2_opt())
         next = id + 2;
+    next = opt_meas_next_id(id, static_cast<uint8_t>(next));
     return opt_show(static_cast<uint8_t>(next), 0);
 }
 
@@ -800,6 +807,8 @@ void opt_load(uint8_t id)
         v[3] = cfg_si_units_edit;
         break;
     default:  // the Reset screen ("System", "Yes") and its questions ("Yes") among them
+        if (opt_meas_owns(id))
+            opt_meas_load(id, v);
         break;
     }
 }
@@ -913,6 +922,8 @@ void opt_commit(const OptionEdit& edit)
             cfg_si_units_edit = v[3];
         break;
     default:
+        if (opt_meas_owns(edit.id))
+            opt_meas_commit(edit);
         break;
     }
 }
@@ -971,6 +982,8 @@ EventCode opt_enter_rule(uint8_t id, int enter_result)
     case OPT_LOCKS_3:
         return field ? EV_SAVE_CHANGES : EV_OPT_PREV;
     default:
+        if (opt_meas_owns(id))
+            return opt_meas_enter_rule(id, field, v);
         return field ? EV_SAVE_CHANGES : EV_BACK_TO_MENU;
     }
 }
@@ -1040,6 +1053,8 @@ int32_t opt_screen_key(EventCode event)
         opt_show(OPT_RESET, 1);
     } else if (e >= EV_OPT_RESET_SYSTEM_Q && e <= EV_OPT_RESET_ANALOG_Q) {
         opt_show(static_cast<uint8_t>(OPT_RESET_SYSTEM_Q + (e - EV_OPT_RESET_SYSTEM_Q)), 0);
+    } else {
+        opt_meas_show_result(e);
     }
     return static_cast<int32_t>(e);
 }

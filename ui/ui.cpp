@@ -10,6 +10,7 @@
 #include "outputs/pid.h"
 #include "outputs/sp.h"
 #include "settings/cfg.h"
+#include "settings/cfg_monitor.h"
 #include "settings/cfg_range.h"
 #include "settings/cfg_sensor.h"
 #include "settings/cfg_system.h"
@@ -273,7 +274,7 @@ void ui_enter_monitoring()
     for (uint8_t i = 0; i < 3; ++i) {
         if (i == 1 && skip_maint)
             continue;
-        uint8_t enable = ui_links.dtk_monitor_enable ? ui_links.dtk_monitor_enable(i) : 1;
+        uint8_t enable = cfg_dtk_monitor_enable(i);
         if (enable == 0) {
             first = i;
             break;

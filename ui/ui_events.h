@@ -109,6 +109,16 @@ constexpr EventCode EV_PG38_CONC_POINTS = 0x1086;
 constexpr EventCode EV_PG39_CONC = 0x1087;
 constexpr EventCode EV_PG40_CONC_TEMP = 0x1088;
 constexpr EventCode EV_PG41_CONC_COND = 0x1089;
+// Measurement and sensor option screens: the results they lead to, and
+// the screens the option state shows in place (no rule takes those).
+constexpr EventCode EV_OPEN_PH_SETUP = 0x100C;        // page 3: IP and STC
+constexpr EventCode EV_OPT61_CHANNEL_SETUP = 0x102C;
+constexpr EventCode EV_OPT50_STOP_RELAY = 0x1039;
+constexpr EventCode EV_OPEN_MAINT_PH = 0x104C;        // page 29
+constexpr EventCode EV_OPEN_MAINT = 0x104D;           // page 30
+constexpr EventCode EV_OPEN_ADAPT_O2OPT = 0x1055;     // page 34
+constexpr EventCode EV_OPT_SHOW_64 = 0x1070;
+constexpr EventCode EV_OPT_SHOW_71 = 0x1071;
 
 // Calibration codes: 0x100000 + channel * 0x1000 + mode * 0x100 +
 // target * 0x10 + type; channel 0xFF gives the 0x1FFxxx answers.

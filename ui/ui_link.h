@@ -20,10 +20,6 @@ struct UiLinks {
     void (*cal_meter_factors_enter)();
     UiKeyFn cal_meter_factors_key;
 
-    // Settings groups.
-    uint8_t (*cfg_dtk_lines_shown)();           // none: 0 (no monitoring line)
-    uint8_t (*dtk_monitor_enable)(uint8_t indicator);  // none: 1 ("No")
-
     // Measurement screen and its companions.
     void (*mdsp_pid_out_line)(uint8_t mode, float percent);
     void (*mdsp_glass_res_enter)(uint8_t channel);

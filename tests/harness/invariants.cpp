@@ -21,6 +21,7 @@
 #include "services/types.h"
 #include "measure/cond_conc.h"
 #include "settings/cfg_excitation.h"
+#include "settings/cfg_monitor.h"
 #include "settings/cfg_pressure.h"
 #include "settings/cfg_system.h"
 #include "settings/chcfg.h"
@@ -91,6 +92,24 @@ void collect(std::vector<Ranged>& out)
         for (int j = 0; j < CONC_POINTS_MAX; ++j)
             add(indexed("conc.value", 5 * i + j), t.conc_values[i][j], -ANY, ANY);
     }
+
+    const DtkMonitorConfig& mon = dtk_monitor;
+    for (int i = 0; i < DTK_INDICATORS; ++i) {
+        add(indexed("monitor.ind_enable", i), mon.ind_enable[i], 0, 1);
+        add(indexed("monitor.ind_alarm", i), mon.ind_alarm[i], 0, 1);
+        add(indexed("monitor.ind_relay", i), mon.ind_relay[i], 0, CFG_MON_RELAY_NONE);
+    }
+    for (int k = 0; k < DTK_LIMITS; ++k) {
+        add(indexed("monitor.limit", k), mon.limit[k], 0, CFG_MON_LIMIT_MAX);
+        add(indexed("monitor.limit_alarm", k), mon.limit_alarm[k], 0, 1);
+        add(indexed("monitor.limit_relay", k), mon.limit_relay[k], 0, CFG_MON_RELAY_NONE);
+    }
+    add("monitor.cip_temp", mon.cip_temp, CFG_MON_CIP_TEMP_MIN, CFG_MON_CIP_TEMP_MAX);
+    add("monitor.sip_temp", mon.sip_temp, CFG_MON_SIP_TEMP_MIN, CFG_MON_SIP_TEMP_MAX);
+    for (int n = 0; n < 2; ++n)
+        add(indexed("monitor.line_show", n), mon.line_show[n], 0, DTK_LINE_ADAPT);
+    add("monitor.maint_interval", mon.maint_interval, -ANY, ANY);
+    add("monitor.adapt_interval", mon.adapt_interval, -ANY, ANY);
 
     const ChannelConfig& c = channel_cfg;
     for (int ch = 0; ch < 2; ++ch) {

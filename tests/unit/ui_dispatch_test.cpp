@@ -202,11 +202,10 @@ TEST_F(UiDispatchTest, AnEntryWhoseCodeIsNotInItsTableStaysOnTheCurrentScreen)
     boot();
 
     // Option screens whose code is not in the opening-code table (yet):
-    // the sensor model screen (entry 55) and the auto-range relay (entry 9);
-    // the relay delay page (entry 10), whose group is not part of the
-    // firmware yet.
+    // the auto-range relay (entry 9); the relay delay page (entry 10), whose
+    // group is not part of the firmware yet.
     opt_show(42, 0);
-    for (uint32_t event : {EV_OPT71_SENSOR_MODEL, EV_OPT18_USE_RELAY, uint32_t{0x1025}}) {
+    for (uint32_t event : {EV_OPT18_USE_RELAY, uint32_t{0x1025}}) {
         set_stack({0, 2});
         ui_key_mode = KM_LINES_AB;
         EXPECT_EQ(ui_dispatch(ST_MENU_TREE, event), -1) << std::hex << event;
