@@ -2,6 +2,7 @@
 #include "ui/mdsp.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "data/param_lists.h"
@@ -15,6 +16,7 @@
 #include "services/lcd_text.h"
 #include "services/msg.h"
 #include "services/mth.h"
+#include "services/txt.h"
 #include "services/types.h"
 #include "ui/msg_screen.h"
 #include "ui/ui_link.h"
@@ -354,6 +356,35 @@ int mdsp_line_decimals(float v, uint8_t resolution, uint8_t q)
     while (d > 0 && (v + mdsp_round[d] >= mdsp_upper[d] || v - mdsp_round[d] <= mdsp_lower[d]))
         d -= 1;
     return d;
+}
+
+void mdsp_draw_life_line(uint8_t channel, uint8_t indicator, int line)
+{
+    static constexpr int digits[4] = {4, 5, 3, 4};
+    static constexpr int end_x[4] = {120, 114, 126, 114};
+    if (indicator > 3)
+        indicator = 3;
+    int row = line == 0 ? 11 : 12;
+    uint8_t lang = cfg_language();
+    lcd_clear_rect(row, 0, 145);
+    lcd_draw_ui_text(row, 0, 83, indicator, lang);
+    float days = indicator == 0   ? svc_lifetime_days(channel)
+                 : indicator == 1 ? svc_maint_days(channel)
+                 : indicator == 2 ? svc_adapt_days(channel)
+                                  : svc_operating_days(channel);
+    char num[FMT_BUF_LEN];
+    int n = digits[indicator];
+    int len = fmt_number(days, 255, indicator == 1 ? 1 : 0, 0, num, sizeof num);
+    char text[FMT_BUF_LEN];
+    if (len > n)
+        std::snprintf(text, sizeof text, "%.*s", n, "*****");  // does not fit its field
+    else
+        std::snprintf(text, sizeof text, "%*s", n, num);
+    char unit[TXT_BUF_LEN];
+    int unit_len = txt_copy(txt_offset(6, 21, lang), unit);  // "d"
+    int x = end_x[indicator] - 6 * unit_len;
+    lcd_draw_text(row, x, text);
+    lcd_draw_text(row, x + 6 * n, unit);
 }
 
 void mdsp_cond_zero_check(uint8_t channel)

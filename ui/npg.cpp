@@ -25,6 +25,8 @@
 #include "services/txt.h"
 #include "settings/cfg.h"
 #include "settings/cfg_conc.h"
+#include "settings/cfg_excitation.h"
+#include "settings/cfg_monitor.h"
 #include "settings/cfg_system.h"
 #include "settings/chcfg.h"
 #include "ui/cpe.h"
@@ -873,6 +875,24 @@ void npg_page_values(uint8_t page, float values[2])
         }
         break;
     }
+    case PG_CIP:
+    case PG_SIP: {
+        // An optical oxygen sensor opens with its own detection temperatures.
+        DtkMonitorConfig& m = dtk_monitor_edit;
+        if (channel_cfg.sensor_type[1] == 7) {
+            m.cip_temp = 60;
+            m.sip_temp = 100;
+        }
+        values[0] = m.limit[page - PG_CIP];
+        values[1] = page == PG_CIP ? m.cip_temp : m.sip_temp;
+        break;
+    }
+    case PG_AUTOCLAVE:
+        values[0] = dtk_monitor_edit.limit[2];
+        break;
+    case PG_TRANSFER:
+        values[0] = ind_excitation_edit.level;
+        break;
     default:
         // Pages 9, 10, 12 and 20 open on 0; the names, the date and the
         // concentration unit are texts. The other pages take their values
@@ -1689,6 +1709,25 @@ void npg_apply(uint8_t state, uint8_t page, const float values[2])
     case PG_CONC_COND:
         npg_apply_conc(page, values);
         break;
+    case PG_CIP:
+    case PG_SIP:
+    case PG_AUTOCLAVE: {
+        // The screen checked the limits; whatever reaches here is kept to
+        // the fields' ranges.
+        DtkMonitorConfig& m = dtk_monitor_edit;
+        float limit = values[0] < 0.0f ? 0.0f : values[0];
+        m.limit[page - PG_CIP] = static_cast<uint8_t>(limit > CFG_MON_LIMIT_MAX ? CFG_MON_LIMIT_MAX : limit);
+        if (page != PG_AUTOCLAVE) {
+            float t = values[1] < 0.0f ? 0.0f : (values[1] > 255.0f ? 255.0f : values[1]);
+            (page == PG_CIP ? m.cip_temp : m.sip_temp) = static_cast<uint8_t>(t);
+        }
+        break;
+    }
+    case PG_TRANSFER: {
+        float r = values[0] < 1.0f ? 1.0f : (values[0] > 300.0f ? 300.0f : values[0]);
+        ind_excitation_edit.level = static_cast<uint16_t>(r);
+        break;
+    }
     default:
         // Pages 8, 11, 12, 20 to 23 and 27 store nothing; the others store
         // into the edit copies of their settings groups, which join later.

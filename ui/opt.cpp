@@ -693,6 +693,12 @@ void opt_set_screen(uint8_t id)
         opt_screen = &option_screens[id];
 }
 
+void opt_draw_field(const OptionEdit& edit, int field, bool blink)
+{
+    if (edit.id < OPT_SCREENS && field >= 0 && field < OPT_FIELDS)
+        opt_draw_value(edit, field, blink);
+}
+
 int32_t opt_show(uint8_t id, uint8_t at_arrow)
 {
     if (id >= OPT_SCREENS)

@@ -87,23 +87,6 @@ struct UiLinks {
     UiKeyFn diag_o2opt_key;
     void (*diag_qsetup_notice_enter)();
     UiKeyFn diag_qsetup_notice_key;
-
-    // Digital-sensor information screens.
-    void (*dti_show_cal_data)(uint8_t channel);
-    UiKeyFn dti_cal_data_key;
-    void (*dti_show_sensor_info)(uint8_t page);
-    UiKeyFn dti_sensor_info_key;
-    void (*dti_show_cal_history)(uint8_t entry);
-    UiKeyFn dti_cal_history_key;
-    void (*dti_show_cycles)(uint8_t kind, uint8_t channel);
-    void (*dti_show_monitor)(uint8_t channel, uint8_t indicator);
-    UiKeyFn dti_monitor_key;
-    void (*dti_show_max_temp)(uint8_t channel);
-    void (*dti_refresh_max_temp)(uint8_t channel);
-    void (*dti_show_cycle_limits)(uint8_t kind, uint8_t arrow);
-    UiKeyFn dti_cycle_limits_key;
-    void (*dti_show_transfer)(uint8_t arrow);
-    UiKeyFn dti_transfer_key;
 };
 
 extern UiLinks ui_links;

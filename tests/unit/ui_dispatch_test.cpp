@@ -386,6 +386,9 @@ TEST_F(UiDispatchTest, ScreensNotYetWiredAreSafe)
         if (state == ST_CAL_MENU || state == ST_CAL_POINT || state == ST_SAVE_CAL || state == ST_CAL_RESULT
             || state == ST_CAL_COMPENSATION || state == ST_BUFFER_PROMPT || state == ST_UNSTABLE_PROMPT)
             continue;
+        // The digital sensor's two setup screens.
+        if (state == ST_DTK_CYCLE_LIMIT || state == ST_TRANSFER)
+            continue;
         for (EventCode e : events) {
             int32_t expect = -1;
             if (state == ST_CAL_NOT_DONE && e == EV_ENTER)
@@ -393,7 +396,8 @@ TEST_F(UiDispatchTest, ScreensNotYetWiredAreSafe)
             if ((state == ST_PH_GLASS_RES || state == ST_PH_REF_RES || state == ST_PNA_GLASS_RES)
                 && (e == EV_ESC || e == EV_RESUME))
                 expect = EV_HOME;
-            if (state >= ST_DTK_CIP_CYCLES && state <= ST_DTK_MAX_TEMP && state != ST_DTK_MONITORING
+            // The digital sensor's information screens leave on ENTER.
+            if ((state == ST_CAL_DATA || (state >= ST_DTK_SENSOR_INFO && state <= ST_DTK_MAX_TEMP))
                 && e == EV_ENTER)
                 expect = EV_BACK_TO_MENU;
             EXPECT_EQ(ui_screen_handler(static_cast<uint8_t>(state), e), expect) << state << " " << e;
