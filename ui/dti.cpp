@@ -262,7 +262,7 @@ void dti_transfer_draw(int p, bool blink)
         lcd_draw_scroll_arrow(0, blink ? 1 : 0);
     } else if (p == DTI_TRANSFER_FREQ) {
         const char* f = ind_excitation_edit.frequency ? "10" : "5";
-        lcd_clear_rect(12, dti_freq_x(), 12);
+        lcd_clear_rect(12, dti_freq_x(), 36);  // "10 KHz" or "5 KHz"
         if (blink)
             lcd_draw_text_blinking(12, dti_freq_x(), f);
         else
@@ -286,7 +286,7 @@ void dti_set_integer_field(NumField& f, float v)
     uint32_t n = v < 0.0f ? 0u : static_cast<uint32_t>(v + 0.5f);
     if (n > 999)
         n = 999;
-    std::snprintf(f.text, sizeof f.text, "%3u", static_cast<unsigned>(n));
+    std::snprintf(f.text, sizeof f.text, "%03u", static_cast<unsigned>(n));
 }
 
 void dti_clear_field(NumField& f)

@@ -541,6 +541,9 @@ TEST_F(DtiTest, TransferRatioIsLimitedThenStored)
     ASSERT_EQ(ui_top_state(), ST_TRANSFER);
     EXPECT_EQ(npg_cursor, 0);
     EXPECT_EQ(std::string(npg_fields[0].text), "120");
+    std::strcpy(npg_fields[0].text, "000");
+    hx::press(KEY_ENTER);
+    EXPECT_EQ(std::string(npg_fields[0].text), "001");
     std::strcpy(npg_fields[0].text, "350");
     npg_cursor = 2;
     hx::press(KEY_ENTER);
