@@ -9,6 +9,7 @@
 #include "dsensor/sdat.h"
 #include "measure/meas.h"
 #include "services/ee.h"
+#include "services/types.h"
 
 SdatDetect sdat_detect[2];
 uint8_t sdat_cip_limit[2] = {0, 0};
@@ -168,7 +169,7 @@ void sdat_set_limit(uint8_t* limits, uint32_t offset, uint8_t channel, uint8_t l
 {
     status = 0;
     if (!sdat_ch_ok(channel)) {
-        status = 3;
+        status = MS_HIGH;
         return;
     }
     if (limits[channel] == limit)
