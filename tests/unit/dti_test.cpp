@@ -11,6 +11,7 @@
 
 #include "dsensor/sdat.h"
 #include "dsensor/svc_dtk.h"
+#include "outputs/ao.h"
 #include "fw_test.h"
 #include "services/ee.h"
 #include "services/evq.h"
@@ -639,4 +640,33 @@ TEST_F(DtiTest, CalibrationDataOfTheInductiveCellOnChannelA)
     EXPECT_EQ(hx::find_text(11, "0.0000"), 96);
     hx::press(KEY_UP);  // not a pH sensor: nothing turns
     EXPECT_EQ(dti_cal_data_page, 0);
+}
+
+TEST_F(DtiTest, CycleLimitOnARelayOfAnAnalogOutputAsksFirst)
+{
+    channel_cfg.active_channel = 1;
+    open_menu(MI_DTK_SETUP_BASE + 2);
+    ASSERT_EQ(ui_top_state(), ST_DTK_CYCLE_LIMIT);
+    ASSERT_EQ(dti_limit_kind, 1);
+    ao_cfg_edit.source_line[0] = 0;
+    ao_cfg_edit.type[0] = AO_AUTORANGE;
+    ao_cfg_edit.range_relay[0] = 2;
+    opt_edit.value[3] = 2;
+    struct Case {
+        const char* limit;
+        bool asks;
+    } cases[] = {{"000", false}, {"010", true}};
+    for (const Case& c : cases) {
+        dti_show_cycle_limits(1, 0);
+        opt_edit.value[3] = 2;
+        std::strcpy(npg_fields[0].text, c.limit);
+        std::strcpy(npg_fields[1].text, "120");
+        int32_t r = dti_cycle_limits_key(EV_ENTER);
+        EXPECT_EQ(r == static_cast<int32_t>(EV_OPT50_STOP_RELAY), c.asks) << c.limit;
+        if (c.asks) {
+            EXPECT_EQ(opt_origin, 59);
+        }
+        EXPECT_EQ(dtk_monitor_edit.limit_relay[1], 2) << c.limit;
+        EXPECT_EQ(dtk_monitor_edit.sip_temp, 120) << c.limit;
+    }
 }
