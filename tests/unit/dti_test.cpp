@@ -353,6 +353,17 @@ TEST_F(DtiTest, CycleCountersShowCountOfLimit)
         evq_post(EV_HOME);
         hx::passes(2);
     }
+    // Only the first two characters of "of" are drawn: every language's
+    // text fits them.
+    struct Lang {
+        uint8_t language;
+        const char* text;
+    } langs[] = {{1, "5  / 254"}, {2, "5  / 254"}, {3, "5  di254"}};
+    for (const Lang& l : langs) {
+        sys_settings.ui_language = l.language;
+        dti_show_cycles(0, 1);
+        EXPECT_EQ(at(12, 90, 8), l.text) << int(l.language);
+    }
 }
 
 // ---- Monitoring ------------------------------------------------------------------------
