@@ -9,6 +9,7 @@
 #include "dsensor/svc_dtk.h"
 #include "measure/cond_conc.h"
 #include "measure/cond_settings.h"
+#include "settings/cfg_monitor.h"
 #include "settings/cfg_system.h"
 #include "settings/svc.h"
 #include "services/fmt.h"
@@ -429,11 +430,19 @@ void mdsp_run_diagnostics()
 
 void mdsp_main_refresh(const DisplayConfig& rec, uint8_t mode, bool pending)
 {
-    // Monitoring lines of a digital sensor are not shown by this firmware.
+    // Lines 3 and 4 may show a monitoring indicator of the digital sensor
+    // instead of their values (bit 1 line 3, bit 2 line 4).
     int s = 0;
+    if (mode != 0) {
+        s = cfg_dtk_lines_shown();
+        if (s & 1)
+            mdsp_draw_life_line(CH_B, static_cast<uint8_t>(dtk_monitor.line_show[0] - 1), 0);
+        if ((s & 2) && mode != 2 && !pending)
+            mdsp_draw_life_line(CH_B, static_cast<uint8_t>(dtk_monitor.line_show[1] - 1), 1);
+    }
 
     if (mode != 0) {
-        if (sys_settings.name_column[0] != 0 && !(s & 2))
+        if (sys_settings.name_column[0] != 0 && !(s & 1))
             lcd_draw_text(11, 12, sys_settings.instrument_name[0]);
         if (mode == 1 && !pending && s < 2 && sys_settings.name_column[1] != 0)
             lcd_draw_text(12, 12, sys_settings.instrument_name[1]);
@@ -452,7 +461,7 @@ void mdsp_main_refresh(const DisplayConfig& rec, uint8_t mode, bool pending)
         bool small = i >= 2;
         if (small && mode == 0)
             break;
-        bool draw_small = small && !(i == 3 && (pending || mode == 2 || s >= 2)) && !(i == 2 && (s & 2));
+        bool draw_small = small && !(i == 3 && (pending || mode == 2 || s >= 2)) && !(i == 2 && (s & 1));
 
         if (!small)
             mdsp_channel_mark(mdsp_letter_row[i], ch, q);

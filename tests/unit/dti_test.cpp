@@ -681,3 +681,25 @@ TEST_F(DtiTest, CycleLimitOnARelayOfAnAnalogOutputAsksFirst)
         EXPECT_EQ(dtk_monitor_edit.sip_temp, 120) << c.limit;
     }
 }
+
+// The measurement screen shows a monitoring indicator on line 3 in place of
+// its value while channel B is active with a matching sensor.
+TEST_F(DtiTest, MeasurementScreenShowsTheLifeLine)
+{
+    Image img{};
+    put_bits(img, 62 * 8 + 7, 9, 10);
+    put_u16(img, 421, 25);
+    load(img);
+    channel_cfg.active_channel = 1;
+    cfg_set_detected_type(1, channel_cfg.sensor_type[1]);
+    cfg_set_detected_model(1, sensor_model_id[1]);
+    dtk_monitor.ind_enable[0] = 0;
+    dtk_monitor.line_show[0] = DTK_LINE_LIFE;
+    dtk_monitor.line_show[1] = DTK_LINE_OFF;
+    hx::advance_ms(2000);
+    ASSERT_EQ(ui_top_state(), ST_MAIN);
+    EXPECT_EQ(row(11), "Lifetime Indicator   25d");
+    dtk_monitor.ind_enable[0] = 1;  // off: line 3 is a value again
+    hx::advance_ms(2000);
+    EXPECT_EQ(hx::find_text(11, "Lifetime Indicator"), -1);
+}
