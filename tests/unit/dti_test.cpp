@@ -480,6 +480,8 @@ TEST_F(DtiTest, CycleLimitSetupChecksAndStoresItsValues)
     ASSERT_EQ(ui_top_state(), ST_DTK_CYCLE_LIMIT);
     EXPECT_EQ(npg_cursor, 0);
     EXPECT_EQ(std::string(npg_fields[1].text), "055");
+    // The limit at x 48 after "Max", the temperature at x 126 after "Temp".
+    EXPECT_EQ(row(11), "CIP Max 000     Temp 055");
 
     // An UP on the first digit changes it.
     char before = npg_fields[0].text[0];
@@ -518,6 +520,7 @@ TEST_F(DtiTest, AutoclaveLimitHasNoTemperature)
     open_menu(MI_DTK_SETUP_BASE + 3);
     ASSERT_EQ(ui_top_state(), ST_DTK_CYCLE_LIMIT);
     EXPECT_EQ(dti_limit_kind, 2);
+    EXPECT_EQ(row(11), "Autoclave Max  000");
     for (int p : {1, 2, 6, 7, 8, 0}) {
         hx::press(KEY_CAL);  // next position
         EXPECT_EQ(npg_cursor, p);
