@@ -1,8 +1,8 @@
-// The digital sensor's information and diagnostics screens on rows 11 and 12
-// (sensor information, calibration history, cycle counters, monitoring,
-// maximum temperature, Calibration Data), the cycle-limit and transfer-ratio
+// The digital sensor's information screens, its cycle-limit and transfer-ratio
 // setups, and the value formatters that mark out-of-range values.
 //
+// The screens draw on rows 11 and 12: sensor information, calibration
+// history, cycle counters, monitoring, maximum temperature, Calibration Data.
 // Worker thread only.
 #pragma once
 #include <cstdint>
