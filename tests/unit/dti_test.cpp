@@ -417,6 +417,12 @@ TEST_F(DtiTest, MonitoringShowsPercentWithItsBarAndSkipsDisabledIndicators)
     hx::press(KEY_INFO);  // from 0 to 3
     EXPECT_EQ(dti_page, 3);
 
+    // The unit's length moves the number: Russian "дн" is two cells.
+    sys_settings.ui_language = 6;
+    dti_show_monitor(1, 0);
+    EXPECT_EQ(at(11, 120 - 12, 4), "  25");
+    sys_settings.ui_language = 0;
+
     dtk_monitor.ind_enable[0] = 1;
     dtk_monitor.ind_enable[1] = 0;
     dti_show_monitor(1, 1);
