@@ -13,6 +13,7 @@
 #include "outputs/pid.h"
 #include "outputs/rly.h"
 #include "settings/cfg.h"
+#include "settings/cfg_monitor.h"
 #include "settings/cfg_sensor.h"
 #include "settings/svc.h"
 #include "services/acc.h"
@@ -120,6 +121,8 @@ void sys_init()
     svc_set_sensor_image_hooks({sdat_load_limits, sdat_factory_limits, sdat_write_orp_offset,
                                 sdat_write_orp_offset_both});
     cfg_set_cal_code_source(sys_cal_code);
+    // The monitoring group's cycle limits are kept by the sensor services.
+    cfg_dtk_set_limit_setters(svc_set_cip_limit, svc_set_sip_limit, svc_set_autoclave_limit);
     lcd_init();
     tmr_init();
     rly_hw_init();

@@ -19,6 +19,8 @@ uint8_t dtk_o2opt_sample_rate = 0;
 
 namespace {
 
+CfgDtkLimitSetter cfg_dtk_limit_setter[DTK_LIMITS] = {nullptr, nullptr, nullptr};
+
 // Counter resets waiting for the sensor, by kind (1 waiting).
 uint8_t dtk_reset_request[DTK_RESET_KINDS];
 
@@ -77,6 +79,13 @@ uint8_t cfg_mon_temp(uint32_t offset, uint8_t lo, uint8_t hi, uint8_t fallback, 
 
 }  // namespace
 
+void cfg_dtk_set_limit_setters(CfgDtkLimitSetter cip, CfgDtkLimitSetter sip, CfgDtkLimitSetter autoclave)
+{
+    cfg_dtk_limit_setter[0] = cip;
+    cfg_dtk_limit_setter[1] = sip;
+    cfg_dtk_limit_setter[2] = autoclave;
+}
+
 void cfg_save_dtk_monitor(int& status)
 {
     status = 0;
@@ -89,7 +98,14 @@ void cfg_save_dtk_monitor(int& status)
     }
     for (int k = 0; k < DTK_LIMITS; ++k) {
         uint32_t o = CFG_MON_EE_LIMIT_STRIDE * static_cast<uint32_t>(k);
-        ee_keep_write_u8(CFG_MON_EE_LIMIT + o, c.limit[k], status);
+        if (cfg_dtk_limit_setter[k]) {
+            int s = 0;
+            cfg_dtk_limit_setter[k](1, c.limit[k], s);
+            if (status == 0)
+                status = s;
+        } else {
+            ee_keep_write_u8(CFG_MON_EE_LIMIT + o, c.limit[k], status);
+        }
         ee_keep_write_u8(CFG_MON_EE_LIMIT_ALARM + o, c.limit_alarm[k], status);
         cfg_mon_save_relay(CFG_MON_EE_LIMIT_RELAY + o, c.limit_relay[k], k, status);
     }

@@ -72,6 +72,11 @@ extern std::atomic<uint8_t> cfg_dtk_cycle_armed[2];
 // kept here for the sensor, which this simulator does not refresh.
 extern uint8_t dtk_o2opt_sample_rate;
 
+// The sensor services that keep the cycle limits (CIP, SIP, autoclave),
+// registered at start-up from above this folder: the save hands each limit
+// to them. Without them it writes the limits' EEPROM bytes itself.
+using CfgDtkLimitSetter = void (*)(uint8_t channel, uint32_t limit, int& status);
+void cfg_dtk_set_limit_setters(CfgDtkLimitSetter cip, CfgDtkLimitSetter sip, CfgDtkLimitSetter autoclave);
 // Defaults into the live copy, saved.
 void cfg_dtk_monitor_defaults(int& status);
 // Every field read and repaired on its own; the cycle detections armed or

@@ -517,6 +517,10 @@ TEST_F(DtiTest, CycleLimitSetupChecksAndStoresItsValues)
     hx::press(KEY_ENTER);  // "Yes & Exit"
     hx::passes(110);
     EXPECT_EQ(dtk_monitor.limit[0], 100);
+    // The sensor services keep the limit the counter screen shows.
+    EXPECT_EQ(svc_cip_limit(1), 100);
+    dti_show_cycles(0, 1);
+    EXPECT_EQ(at(12, 90, 8), "0  of100");
     EXPECT_EQ(static_cast<uint8_t>(hx::read_image()[393]), 100);
     EXPECT_EQ(static_cast<uint8_t>(hx::read_image()[429]), 60);
 }
