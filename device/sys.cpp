@@ -34,7 +34,6 @@
 #include "ui/pnp.h"
 #include "ui/ui.h"
 #include "ui/ui_events.h"
-#include "ui/ui_link.h"
 
 uint32_t sys_hold_blink_toggle = 0;
 uint8_t sys_wait_dots = 0;

@@ -78,6 +78,7 @@ struct Screen {
     Field f[4];
     TextRef prefix[2] = {L(""), L("")};  // text at x 0 of row 11 and row 12
     bool row12_as_row11 = false;         // field 2 at field 0's columns
+    bool rows_apart = false;             // the rows are never lined up
 };
 
 // Field builders.
@@ -245,10 +246,15 @@ std::vector<Screen> screens()
         adapt.label_group = 83;
         add(57, "adaptive calibration timer", adapt, none(), choice(14, 1, 2), choice(15, 28, 7));
     }
-    // The cycle limit screen draws a three-digit field after each label.
-    add(58, "CIP cycle limit", own_value(16, 3), own_value(19, 3), choice(14, 1, 2), choice(15, 28, 7));
-    add(59, "SIP cycle limit", own_value(17, 3), own_value(19, 3), choice(14, 1, 2), choice(15, 28, 7));
-    add(60, "autoclave cycle limit", own_value(18, 3), own_value(19, 3), choice(14, 1, 2), choice(15, 28, 7));
+    // The cycle limit screens: the counter's name, then "Max" before the
+    // limit's three digits, which the cycle-limit page draws (at x 48 after
+    // "CIP"/"SIP", at x 90 after "Autoclave"); row 12 keeps its own columns.
+    add(58, "CIP cycle limit", label_only(16), own_value(19, 3), choice(14, 1, 2), choice(15, 28, 7))
+        ->rows_apart = true;
+    add(59, "SIP cycle limit", label_only(17), own_value(19, 3), choice(14, 1, 2), choice(15, 28, 7))
+        ->rows_apart = true;
+    add(60, "autoclave cycle limit", label_only(18), own_value(19, 3), choice(14, 1, 2), choice(15, 28, 7))
+        ->rows_apart = true;
     add(61, "channel setup", choice(20, 78, 2), none(), choice(21, 59, 14), none());
     add(62, "display sensor monitoring", label_only(22), none(), choice(NONE, 80, 2), choice(NONE, 81, 4));
     add(63, "reset time to maintenance", none(), none(), choice(0, 1, 2), none());
@@ -499,7 +505,7 @@ bool layout_screen(const Screen& sc, int lang, Layout& best, std::string& why, i
     unsigned a0 = 0, a1 = 0;
     int ac0 = fit_row(sc, 0, lang, min_lx, min_vx, aligned, a0);
     int ac1 = fit_row(sc, 1, lang, min_lx, min_vx, aligned, a1);
-    bool use_aligned = ac0 >= 0 && ac1 >= 0 && ac0 + ac1 <= c0 + c1;
+    bool use_aligned = !sc.rows_apart && ac0 >= 0 && ac1 >= 0 && ac0 + ac1 <= c0 + c1;
     best = use_aligned ? aligned : plain;
     cost_used = use_aligned ? ac0 + ac1 : c0 + c1;
     if (sc.row12_as_row11 && (best.label_x[2] != best.label_x[0] || best.value_x[2] != best.value_x[0])) {

@@ -24,7 +24,6 @@
 #include "ui/cpe.h"
 #include "ui/ui.h"
 #include "ui/ui_events.h"
-#include "ui/ui_link.h"
 
 CalMenu cal_menu{};
 uint32_t cal_menu_result = 0;

@@ -2,6 +2,7 @@
 #include "ui/mdsp.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "data/param_lists.h"
@@ -9,6 +10,7 @@
 #include "measure/cond_conc.h"
 #include "measure/cond_settings.h"
 #include "outputs/pid.h"
+#include "settings/cfg_monitor.h"
 #include "settings/cfg_system.h"
 #include "settings/svc.h"
 #include "services/fmt.h"
@@ -16,11 +18,11 @@
 #include "services/lcd_text.h"
 #include "services/msg.h"
 #include "services/mth.h"
+#include "services/txt.h"
 #include "services/types.h"
 #include "ui/mdsp_diag.h"
 #include "ui/mdsp_marks.h"
 #include "ui/msg_screen.h"
-#include "ui/ui_link.h"
 
 namespace {
 
@@ -358,6 +360,35 @@ int mdsp_line_decimals(float v, uint8_t resolution, uint8_t q)
     return d;
 }
 
+void mdsp_draw_life_line(uint8_t channel, uint8_t indicator, int line)
+{
+    static constexpr int digits[4] = {4, 5, 3, 4};
+    static constexpr int end_x[4] = {120, 114, 126, 114};
+    if (indicator > 3)
+        indicator = 3;
+    int row = line == 0 ? 11 : 12;
+    uint8_t lang = cfg_language();
+    lcd_clear_rect(row, 0, 145);
+    lcd_draw_ui_text(row, 0, 83, indicator, lang);
+    float days = indicator == 0   ? svc_lifetime_days(channel)
+                 : indicator == 1 ? svc_maint_days(channel)
+                 : indicator == 2 ? svc_adapt_days(channel)
+                                  : svc_operating_days(channel);
+    char num[FMT_BUF_LEN];
+    int n = digits[indicator];
+    int len = fmt_number(days, 255, indicator == 1 ? 1 : 0, 0, num, sizeof num);
+    char text[FMT_BUF_LEN];
+    if (len > n)
+        std::snprintf(text, sizeof text, "%.*s", n, "*****");  // does not fit its field
+    else
+        std::snprintf(text, sizeof text, "%*s", n, num);
+    char unit[TXT_BUF_LEN];
+    int unit_len = txt_copy(txt_offset(6, 21, lang), unit);  // "d"
+    int x = end_x[indicator] - 6 * unit_len;
+    lcd_draw_text(row, x, text);
+    lcd_draw_text(row, x + 6 * n, unit);
+}
+
 void mdsp_cond_zero_check(uint8_t channel)
 {
     if (channel > 1)
@@ -406,11 +437,19 @@ void mdsp_main_refresh(const DisplayConfig& rec, uint8_t mode, bool pending)
             mdsp_pid_out_line(manual ? 1 : 0, pid_percent);
     }
 
-    // Monitoring lines of a digital sensor are not shown by this firmware.
+    // Lines 3 and 4 may show a monitoring indicator of the digital sensor
+    // instead of their values (bit 1 line 3, bit 2 line 4).
     int s = 0;
+    if (mode != 0) {
+        s = cfg_dtk_lines_shown();
+        if (s & 1)
+            mdsp_draw_life_line(CH_B, static_cast<uint8_t>(dtk_monitor.line_show[0] - 1), 0);
+        if ((s & 2) && mode != 2 && !pending)
+            mdsp_draw_life_line(CH_B, static_cast<uint8_t>(dtk_monitor.line_show[1] - 1), 1);
+    }
 
     if (mode != 0) {
-        if (sys_settings.name_column[0] != 0 && !(s & 2))
+        if (sys_settings.name_column[0] != 0 && !(s & 1))
             lcd_draw_text(11, 12, sys_settings.instrument_name[0]);
         if (mode == 1 && !pending && s < 2 && sys_settings.name_column[1] != 0)
             lcd_draw_text(12, 12, sys_settings.instrument_name[1]);
@@ -429,7 +468,7 @@ void mdsp_main_refresh(const DisplayConfig& rec, uint8_t mode, bool pending)
         bool small = i >= 2;
         if (small && mode == 0)
             break;
-        bool draw_small = small && !(i == 3 && (pending || mode == 2 || s >= 2)) && !(i == 2 && (s & 2));
+        bool draw_small = small && !(i == 3 && (pending || mode == 2 || s >= 2)) && !(i == 2 && (s & 1));
 
         if (!small && !mdsp_mark_held(i))
             mdsp_channel_mark(mdsp_letter_row[i], ch, q);

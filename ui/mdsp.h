@@ -26,6 +26,10 @@ float mdsp_autorange_signed_full(float value, uint8_t& prefix, int flag);
 float mdsp_autorange_signed_kind(float value, uint8_t& prefix, int flag, int kind);
 
 void mdsp_draw_line_unit(uint8_t param, uint8_t multiplier, uint8_t prefix, int line, int mark);
+// A monitoring indicator of the digital sensor on line c (line 0, row 11) or
+// d (1, row 12): its label and its remaining days. Indicator 0 lifetime,
+// 1 time to maintenance, 2 adaptive calibration timer, 3 operating days.
+void mdsp_draw_life_line(uint8_t channel, uint8_t indicator, int line);
 // The inductive cell's zero check of a channel: raises or clears its zero
 // warnings from the stored zero.
 void mdsp_cond_zero_check(uint8_t channel);

@@ -18,7 +18,6 @@
 #include "settings/chcfg.h"
 #include "ui/ui.h"
 #include "ui/ui_events.h"
-#include "ui/ui_link.h"
 
 uint8_t menu_last_id = 0;
 uint8_t menu_changes_pending = 0;

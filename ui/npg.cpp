@@ -25,7 +25,9 @@
 #include "services/txt.h"
 #include "settings/cfg.h"
 #include "settings/cfg_conc.h"
+#include "settings/cfg_excitation.h"
 #include "settings/cfg_meas.h"
+#include "settings/cfg_monitor.h"
 #include "settings/cfg_system.h"
 #include "settings/chcfg.h"
 #include "ui/cpe.h"
@@ -35,7 +37,6 @@
 #include "ui/opt.h"
 #include "ui/ui.h"
 #include "ui/ui_events.h"
-#include "ui/ui_link.h"
 
 NumField npg_fields[2];
 const ParamPage* npg_page = &param_pages[0];
@@ -821,6 +822,24 @@ void npg_page_values(uint8_t page, float values[2])
         }
         break;
     }
+    case PG_CIP:
+    case PG_SIP: {
+        // An optical oxygen sensor opens with its own detection temperatures.
+        DtkMonitorConfig& m = dtk_monitor_edit;
+        if (channel_cfg.sensor_type[1] == 7) {
+            m.cip_temp = 60;
+            m.sip_temp = 100;
+        }
+        values[0] = m.limit[page - PG_CIP];
+        values[1] = page == PG_CIP ? m.cip_temp : m.sip_temp;
+        break;
+    }
+    case PG_AUTOCLAVE:
+        values[0] = dtk_monitor_edit.limit[2];
+        break;
+    case PG_TRANSFER:
+        values[0] = ind_excitation_edit.level;
+        break;
     default:
         // Pages 9, 10, 12 and 20 open on 0; the names, the date and the
         // concentration unit are texts. The output and measurement groups'
@@ -1658,6 +1677,25 @@ void npg_apply(uint8_t state, uint8_t page, const float values[2])
     case PG_CONC_COND:
         npg_apply_conc(page, values);
         break;
+    case PG_CIP:
+    case PG_SIP:
+    case PG_AUTOCLAVE: {
+        // The screen checked the limits; whatever reaches here is kept to
+        // the fields' ranges.
+        DtkMonitorConfig& m = dtk_monitor_edit;
+        float limit = values[0] < 0.0f ? 0.0f : values[0];
+        m.limit[page - PG_CIP] = static_cast<uint8_t>(limit > CFG_MON_LIMIT_MAX ? CFG_MON_LIMIT_MAX : limit);
+        if (page != PG_AUTOCLAVE) {
+            float t = values[1] < 0.0f ? 0.0f : (values[1] > 255.0f ? 255.0f : values[1]);
+            (page == PG_CIP ? m.cip_temp : m.sip_temp) = static_cast<uint8_t>(t);
+        }
+        break;
+    }
+    case PG_TRANSFER: {
+        float r = values[0] < 1.0f ? 1.0f : (values[0] > 300.0f ? 300.0f : values[0]);
+        ind_excitation_edit.level = static_cast<uint16_t>(r);
+        break;
+    }
     default:
         // Pages 8, 12 and 20 to 23 store nothing; the output and
         // measurement groups' pages store in their module.

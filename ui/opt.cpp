@@ -24,7 +24,6 @@
 #include "ui/opt_out.h"
 #include "ui/ui.h"
 #include "ui/ui_events.h"
-#include "ui/ui_link.h"
 
 OptionEdit opt_edit{};
 const OptionScreen* opt_screen = &option_screens[0];
@@ -661,7 +660,7 @@ void opt_set_screen(uint8_t id)
 
 void opt_draw_field(const OptionEdit& edit, int field, bool blink)
 {
-    if (field >= 0 && field < OPT_FIELDS)
+    if (edit.id < OPT_SCREENS && field >= 0 && field < OPT_FIELDS)
         opt_draw_value(edit, field, blink);
 }
 

@@ -133,13 +133,14 @@ int32_t opt_show(uint8_t id, uint8_t at_arrow);
 // opt_screen and opt_edit's id := the record of id, which a resume shows
 // again (ids past the table are ignored).
 void opt_set_screen(uint8_t id);
-// Redraws one field's value (blinking or plain).
-void opt_draw_field(const OptionEdit& edit, int field, bool blink);
 // Fills opt_edit's values from the edit copies.
 void opt_load(uint8_t id);
 // One key: UP/DOWN step the field under the cursor, MENU/CAL move the
 // cursor; ENTER returns OPT_KEY_ARROW or OPT_KEY_FIELD, anything else -1.
 int opt_key(EventCode event, OptionEdit& edit);
+// The value of a field drawn as the screen draws it, blinking or plain
+// (screens that combine an option screen with a page move their own cursor).
+void opt_draw_field(const OptionEdit& edit, int field, bool blink);
 // Writes the values back into the edit copies. A value beyond its choice
 // count (an unrepaired stored value shown as the last choice) is written
 // only once it has been stepped.

@@ -31,6 +31,7 @@
 #include "ui/cal_meter.h"
 #include "ui/cpe.h"
 #include "ui/diag.h"
+#include "ui/dti.h"
 #include "ui/mset.h"
 #include "ui/mdsp.h"
 #include "ui/mdsp_diag.h"
@@ -43,7 +44,6 @@
 #include "ui/pidui.h"
 #include "ui/pnp.h"
 #include "ui/ui_events.h"
-#include "ui/ui_link.h"
 #include "ui/ui_rule.h"
 
 uint8_t ui_state_stack[UI_STACK_SIZE];
@@ -85,11 +85,6 @@ uint32_t ui_cal_code_now()
 uint8_t ui_edit_type(uint8_t channel)
 {
     return channel_edit.sensor_type[channel & 1];
-}
-
-int32_t ui_key(UiKeyFn fn, EventCode event)
-{
-    return fn ? fn(event) : UI_STAY;
 }
 
 bool ui_outputs_held_for_usb()
@@ -267,25 +262,7 @@ void ui_enter_cal_edit_setup()
 
 void ui_enter_monitoring()
 {
-    uint8_t first = 3;
-    bool skip_maint = ui_edit_type(1) == 7 && channel_edit.active_channel == 1;
-    for (uint8_t i = 0; i < 3; ++i) {
-        if (i == 1 && skip_maint)
-            continue;
-        uint8_t enable = cfg_dtk_monitor_enable(i);
-        if (enable == 0) {
-            first = i;
-            break;
-        }
-    }
-    if (ui_links.dti_show_monitor)
-        ui_links.dti_show_monitor(1, first);
-}
-
-void ui_enter_channel(void (*fn)(uint8_t), uint8_t channel)
-{
-    if (fn)
-        fn(channel);
+    dti_show_monitor(1, dti_first_indicator());
 }
 
 void ui_cal_menu_show(uint8_t kind)
@@ -375,7 +352,7 @@ int32_t ui_condcomp_key(EventCode e) { return mset_condcomp_key(e); }
 int32_t ui_aout_hold_key(EventCode e) { return mset_aout_hold_key(e); }
 int32_t ui_read_relays_key(EventCode e) { return diag_relays_key(e); }
 int32_t ui_read_aouts_key(EventCode e) { return diag_aout_read_key(e); }
-int32_t ui_cal_data_key(EventCode e) { return ui_key(ui_links.dti_cal_data_key, e); }
+int32_t ui_cal_data_key(EventCode e) { return dti_cal_data_key(e); }
 int32_t ui_pid_mode_key(EventCode e) { return pidui_mode_key(e); }
 int32_t ui_pid_tune_key(EventCode e) { return pidui_tune_key(e); }
 int32_t ui_pid_corners_1_key(EventCode e) { return pidui_corner_key(e, 1); }
@@ -386,19 +363,19 @@ int32_t ui_cal_edit_setup_key(EventCode e)
 {
     return mset_caledit_key(e, ui_caledit_channel);
 }
-int32_t ui_sensor_info_key(EventCode e) { return ui_key(ui_links.dti_sensor_info_key, e); }
-int32_t ui_cal_history_key(EventCode e) { return ui_key(ui_links.dti_cal_history_key, e); }
-int32_t ui_monitoring_key(EventCode e) { return ui_key(ui_links.dti_monitor_key, e); }
+int32_t ui_sensor_info_key(EventCode e) { return dti_sensor_info_key(e); }
+int32_t ui_cal_history_key(EventCode e) { return dti_cal_history_key(e); }
+int32_t ui_monitoring_key(EventCode e) { return dti_monitor_key(e); }
 int32_t ui_max_temp_key(EventCode e)
 {
-    ui_enter_channel(ui_links.dti_refresh_max_temp, 1);
+    dti_refresh_max_temp(1);
     return ui_back_on_enter(e);
 }
-int32_t ui_cycle_limit_key(EventCode e) { return ui_key(ui_links.dti_cycle_limits_key, e); }
+int32_t ui_cycle_limit_key(EventCode e) { return dti_cycle_limits_key(e); }
 int32_t ui_sensor_change_key(EventCode e) { return pnp_change_key(e); }
 int32_t ui_o2opt_key(EventCode e) { return diag_o2opt_key(e); }
 int32_t ui_unstable_key(EventCode e) { return cal_unstable_prompt_key(e); }
-int32_t ui_transfer_key(EventCode e) { return ui_key(ui_links.dti_transfer_key, e); }
+int32_t ui_transfer_key(EventCode e) { return dti_transfer_key(e); }
 int32_t ui_quick_setup_key(EventCode e) { return diag_qsetup_notice_key(e); }
 
 // Once a second, after the key function of the top state.
@@ -637,7 +614,7 @@ int32_t ui_en_meter_factors() { cal_meter_factors_enter(); return UI_STAY; }
 int32_t ui_en_ph_glass_res() { mdsp_glass_res_enter(ui_active_channel()); return UI_STAY; }
 int32_t ui_en_ph_ref_res() { mdsp_ref_res_enter(ui_active_channel()); return UI_STAY; }
 int32_t ui_en_pna_glass_res() { mdsp_pna_glass_res_enter(ui_active_channel()); return UI_STAY; }
-int32_t ui_en_cal_data() { ui_enter_channel(ui_links.dti_show_cal_data, ui_active_channel()); return UI_STAY; }
+int32_t ui_en_cal_data() { dti_show_cal_data(ui_active_channel()); return UI_STAY; }
 int32_t ui_en_pid_mode() { pidui_mode_enter(0); return UI_STAY; }
 int32_t ui_en_pid_tune() { pidui_tune_enter(0); return UI_STAY; }
 int32_t ui_en_pid_corners_1() { pidui_corner_enter(1, 0); return UI_STAY; }
@@ -653,23 +630,22 @@ int32_t ui_en_buffer_prompt()
     return UI_STAY;
 }
 int32_t ui_en_cal_edit_setup() { ui_enter_cal_edit_setup(); return UI_STAY; }
-int32_t ui_en_sensor_info() { ui_enter_channel(ui_links.dti_show_sensor_info, 2); return UI_STAY; }
-int32_t ui_en_cal_history() { ui_enter_channel(ui_links.dti_show_cal_history, 0); return UI_STAY; }
+int32_t ui_en_sensor_info() { dti_show_sensor_info(2); return UI_STAY; }
+int32_t ui_en_cal_history() { dti_show_cal_history(0); return UI_STAY; }
 int32_t ui_en_cycles(uint8_t kind)
 {
-    if (ui_links.dti_show_cycles)
-        ui_links.dti_show_cycles(kind, 1);
+    dti_show_cycles(kind, 1);
     return UI_STAY;
 }
 int32_t ui_en_cip_cycles() { return ui_en_cycles(0); }
 int32_t ui_en_sip_cycles() { return ui_en_cycles(1); }
 int32_t ui_en_autoclave_cycles() { return ui_en_cycles(2); }
 int32_t ui_en_monitoring() { ui_enter_monitoring(); return UI_STAY; }
-int32_t ui_en_max_temp() { ui_enter_channel(ui_links.dti_show_max_temp, 1); return UI_STAY; }
+int32_t ui_en_max_temp() { dti_show_max_temp(1); return UI_STAY; }
 int32_t ui_en_cycle_limit()
 {
-    if (ui_links.dti_show_cycle_limits && ui_page_code >= 0x600001 && ui_page_code <= 0x600003)
-        ui_links.dti_show_cycle_limits(static_cast<uint8_t>(ui_page_code - 0x600001), 0);
+    if (ui_page_code >= 0x600001 && ui_page_code <= 0x600003)
+        dti_show_cycle_limits(static_cast<uint8_t>(ui_page_code - 0x600001), 0);
     return UI_STAY;
 }
 int32_t ui_en_sensor_change()
@@ -680,8 +656,8 @@ int32_t ui_en_sensor_change()
 }
 int32_t ui_en_o2_optical() { diag_o2opt_enter(); return UI_STAY; }
 int32_t ui_en_unstable() { cal_unstable_prompt(0); return UI_STAY; }
-int32_t ui_en_transfer() { ui_enter_channel(ui_links.dti_show_transfer, 0); return UI_STAY; }
-int32_t ui_en_transfer_at_arrow() { ui_enter_channel(ui_links.dti_show_transfer, 1); return UI_STAY; }
+int32_t ui_en_transfer() { dti_show_transfer(0); return UI_STAY; }
+int32_t ui_en_transfer_at_arrow() { dti_show_transfer(1); return UI_STAY; }
 int32_t ui_en_reinstall()
 {
     ui_reinstall_drawn = 0;

@@ -26,7 +26,6 @@
 #include "ui/pnp.h"
 #include "ui/ui.h"
 #include "ui/ui_events.h"
-#include "ui/ui_link.h"
 
 const uint8_t ui_origin_states[6] = {0, ST_CAL_MENU, ST_MENU_TREE, ST_INFO_TREE, ST_MAIN, ST_MESSAGES};
 const uint8_t ui_origin_entries[6] = {0, EN_CAL_MENU, EN_MENU_TREE, EN_INFO_TREE, 4, EN_MESSAGES};

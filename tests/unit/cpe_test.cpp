@@ -29,7 +29,6 @@
 #include "ui/cpe.h"
 #include "ui/ui.h"
 #include "ui/ui_events.h"
-#include "ui/ui_link.h"
 #include "settings/cfg_sensor.h"
 
 namespace {

@@ -21,7 +21,6 @@
 #include "ui/menu.h"
 #include "ui/ui.h"
 #include "ui/ui_events.h"
-#include "ui/ui_link.h"
 #include "settings/cfg_sensor.h"
 
 namespace {

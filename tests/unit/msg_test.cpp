@@ -27,7 +27,6 @@
 #include "settings/svc.h"
 #include "ui/mdsp.h"
 #include "ui/msg_screen.h"
-#include "ui/ui_link.h"
 #include "ui/ui.h"
 #include "ui/ui_events.h"
 #include "settings/cfg_sensor.h"

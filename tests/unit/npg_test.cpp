@@ -26,7 +26,6 @@
 #include "ui/opt.h"
 #include "ui/ui.h"
 #include "ui/ui_events.h"
-#include "ui/ui_link.h"
 
 namespace {
 

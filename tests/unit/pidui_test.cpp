@@ -24,7 +24,6 @@
 #include "ui/pidui.h"
 #include "ui/ui.h"
 #include "ui/ui_events.h"
-#include "ui/ui_link.h"
 
 namespace {
 

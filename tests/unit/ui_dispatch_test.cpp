@@ -34,7 +34,6 @@
 #include "ui/ui_events.h"
 #include "ui/opt.h"
 #include "ui/pnp.h"
-#include "ui/ui_link.h"
 #include "ui/ui_rule.h"
 
 namespace {
@@ -350,7 +349,7 @@ TEST_F(UiDispatchTest, CalibrationNotDoneScreen)
     EXPECT_TRUE(tmr_is_running(TMR_RESULT));
 }
 
-TEST_F(UiDispatchTest, ScreensNotYetWiredAreSafe)
+TEST_F(UiDispatchTest, EveryEntryAndKeyFunctionIsSafe)
 {
     boot();
     // Every entry draws nothing it should not and answers -1.
@@ -386,6 +385,9 @@ TEST_F(UiDispatchTest, ScreensNotYetWiredAreSafe)
             || state == ST_READ_RELAYS || state == ST_READ_AOUTS || state == ST_O2_OPTICAL_DIAG
             || state == ST_QUICK_SETUP)
             continue;
+        // The digital sensor's two setup screens.
+        if (state == ST_DTK_CYCLE_LIMIT || state == ST_TRANSFER)
+            continue;
         for (EventCode e : events) {
             int32_t expect = -1;
             if (state == ST_CAL_NOT_DONE && e == EV_ENTER)
@@ -395,7 +397,8 @@ TEST_F(UiDispatchTest, ScreensNotYetWiredAreSafe)
                 expect = EV_HOME;
             if (state == ST_SENSOR_CHANGE && e == EV_ENTER)
                 expect = EV_HOME;
-            if (state >= ST_DTK_CIP_CYCLES && state <= ST_DTK_MAX_TEMP && state != ST_DTK_MONITORING
+            // The digital sensor's information screens leave on ENTER.
+            if ((state == ST_CAL_DATA || (state >= ST_DTK_SENSOR_INFO && state <= ST_DTK_MAX_TEMP))
                 && e == EV_ENTER)
                 expect = EV_BACK_TO_MENU;
             EXPECT_EQ(ui_screen_handler(static_cast<uint8_t>(state), e), expect) << state << " " << e;

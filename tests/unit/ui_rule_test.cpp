@@ -33,7 +33,6 @@
 #include "ui/pnp.h"
 #include "ui/ui.h"
 #include "ui/ui_events.h"
-#include "ui/ui_link.h"
 #include "ui/ui_rule.h"
 #include "settings/cfg_sensor.h"
 
