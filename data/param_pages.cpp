@@ -257,12 +257,12 @@ const uint32_t page_open_codes[NPG_PAGES] = {
     0x1033,              // 26 PID limits, text units
     0x1041,              // 27 set point off
     0x500005,            // 28 System > Set Date&Time
-    0,                   // 29 maintenance intervals: 0x104C with the monitoring group
-    0,                   // 30 maintenance intervals: 0x104D with the monitoring group
+    0x104C,              // 29 maintenance intervals (a pH sensor: tenths of a day)
+    0x104D,              // 30 maintenance intervals (whole days)
     0,                   // 31 CIP limits: 0x600000 with the monitoring group
     0,                   // 32 SIP limits: the digital-sensor screens
     0,                   // 33 autoclave limit: the digital-sensor screens
-    0,                   // 34 adaptive interval: 0x1055 with the monitoring group
+    0x1055,              // 34 adaptive interval (an optical oxygen sensor)
     0,                   // 35 transfer ratio: the digital-sensor screens
     0x1083,              // 36 relay delay, absolute hysteresis
     0x700005,            // 37 Measurement > Concentration Table: the unit name

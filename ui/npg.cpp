@@ -837,6 +837,13 @@ void npg_page_values(uint8_t page, float values[2])
     case PG_AUTOCLAVE:
         values[0] = dtk_monitor_edit.limit[2];
         break;
+    case PG_MAINT:
+    case PG_MAINT_INT:
+    case PG_ADAPT:
+        // The sensor's intervals as the monitoring group's snapshot read them.
+        values[0] = dtk_monitor_edit.maint_interval;
+        values[1] = dtk_monitor_edit.adapt_interval;
+        break;
     case PG_TRANSFER:
         values[0] = ind_excitation_edit.level;
         break;
@@ -1666,9 +1673,12 @@ void npg_apply(uint8_t state, uint8_t page, const float values[2])
     case PG_ADAPT:
         // Values beyond their limits are never stored, whichever ENTER
         // brought them (on the arrow the editor does not check). The
-        // intervals themselves are stored by the monitoring group.
+        // monitoring group's commit hands the intervals to the sensor.
         if (!npg_values_in_limits(page, values))
             return;
+        if (page != PG_ADAPT)
+            dtk_monitor_edit.maint_interval = values[0];
+        dtk_monitor_edit.adapt_interval = values[1];
         break;
     case PG_CONC_UNIT:
     case PG_CONC_POINTS:

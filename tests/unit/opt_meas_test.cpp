@@ -13,6 +13,7 @@
 #include "dsensor/sdat.h"
 #include "dsensor/svc_dtk.h"
 #include "fw_test.h"
+#include "ui/npg.h"
 #include "opt_screen_fixture.h"
 #include "hw/sim_input.h"
 #include "measure/meas.h"
@@ -572,4 +573,39 @@ TEST_F(OptMeasTest, DriftControlOfBothChannels)
     EXPECT_EQ(cfg_meas_edit.drift_control[0], 1);
     EXPECT_EQ(cfg_meas_edit.drift_control[1], 1);
     EXPECT_EQ(ui_top_state(), ST_SAVE_CHANGES);
+}
+
+// The monitoring screens end on the sensor's interval page: a conductivity
+// sensor's maintenance interval in whole days (page 30) opens on the
+// sensor's value, and the value typed there reaches the sensor with "Save
+// Changes".
+TEST_F(OptMeasTest, TheIntervalPageAfterTheMonitoringScreensStoresInTheSensor)
+{
+    channel_cfg.active_channel = 1;
+    channel_cfg.sensor_type[1] = 1;
+    hx::detect_configured_sensor(1);
+    hx::prompts_idle();
+    svc_set_maint_interval(1, 30.0f);
+    svc_set_adapt_interval(1, 12.0f);
+    open(MI_DTK_SETUP_BASE + 0, [] { channel_edit.active_channel = 1; });
+    ASSERT_EQ(opt_edit.id, 55);
+    hx::press(KEY_ENTER);
+    hx::press(KEY_ENTER);
+    hx::press(KEY_ENTER);
+    ASSERT_EQ(ui_top_state(), ST_PARAM_PAGE);
+    ASSERT_EQ(npg_page->id, 30);
+    EXPECT_TRUE(hx::row_has_text(11, "0030")) << hx::row_text(11);
+    EXPECT_TRUE(hx::row_has_text(12, "012")) << hx::row_text(12);
+    hx::press(KEY_CAL);  // the second digit
+    hx::press(KEY_UP);   // 130 days (the page takes up to 1000)
+    EXPECT_TRUE(hx::row_has_text(11, "0130")) << hx::row_text(11);
+    hx::press(KEY_ENTER);
+    EXPECT_FLOAT_EQ(svc_maint_interval(1), 30.0f) << "nothing before Save Changes";
+    while (ui_top_state() != ST_SAVE_CHANGES && ui_state_depth > 1)
+        hx::press(KEY_ENTER);
+    ASSERT_EQ(ui_top_state(), ST_SAVE_CHANGES);
+    hx::press(KEY_ENTER);  // "Yes & Exit"
+    wait_out();
+    EXPECT_FLOAT_EQ(svc_maint_interval(1), 130.0f);
+    EXPECT_FLOAT_EQ(svc_adapt_interval(1), 12.0f);
 }
