@@ -172,6 +172,90 @@ void factory_part(uint32_t copy, uint32_t field, float& part, int& status)
     }
 }
 
+bool rg_ref_valid(float r)
+{
+    return r >= 5e6f && r <= 2e9f;
+}
+
+// The reference slot holds a reference resistance or a pNa glass reference.
+bool rr_ref_valid(float r)
+{
+    return (r >= 2000.0f && r <= 150000.0f) || rg_ref_valid(r);
+}
+
+// One impedance input's calibration blocks: its RAM records, its EEPROM
+// fields and its defaults. The reference slot's stored default may differ
+// from the RAM one, as the device keeps them.
+struct ImpBlock {
+    ImpCal* cal;
+    std::atomic<float>* ref;
+    uint32_t ee_factor, ee_points, ee_ref, ee_fact_re, ee_fact_im;
+    Complex factor_default;
+    const float* points_default;
+    float ref_ram_default;
+    float ref_stored_default;
+    bool (*ref_valid)(float);
+};
+
+const ImpBlock RG_BLOCK = {rg, rg_ref, IMP_EE_RG_FACTOR, IMP_EE_RG_POINTS, IMP_EE_RG_REF, IMP_EE_FACT_RG_RE,
+                           IMP_EE_FACT_RG_IM, IMP_RG_FACTOR_DEFAULT, RG_POINTS_DEFAULT, IMP_RG_REF_DEFAULT,
+                           IMP_RG_REF_DEFAULT, rg_ref_valid};
+const ImpBlock RR_BLOCK = {rr, rr_ref, IMP_EE_RR_FACTOR, IMP_EE_RR_POINTS, IMP_EE_RR_REF, IMP_EE_FACT_RR_RE,
+                           IMP_EE_FACT_RR_IM, IMP_RR_FACTOR_DEFAULT, RR_POINTS_DEFAULT, IMP_RR_REF_RAM_DEFAULT,
+                           IMP_RR_REF_STORED_DEFAULT, rr_ref_valid};
+
+void block_defaults(const ImpBlock& b, int& status)
+{
+    status = 0;
+    for (uint8_t ch = 0; ch < 2; ++ch) {
+        write_cal(b.ee_factor, b.ee_points, ch, b.factor_default, b.points_default, status);
+        int s = 0;
+        ee_write_float(b.ee_ref + 4u * ch, b.ref_stored_default, s);
+        ee_keep(status, s);
+        ImpCal& c = b.cal[ch];
+        c.factor = c.new_factor = b.factor_default;
+        c.point_r[0] = b.points_default[0];
+        c.point_r[1] = b.points_default[1];
+        b.ref[ch].store(b.ref_ram_default);
+    }
+}
+
+// Channel A's factor back from the production copy, its points and slot to
+// their defaults.
+void block_factory(const ImpBlock& b, int& status)
+{
+    status = 0;
+    ImpCal& c = b.cal[0];
+    factory_part(b.ee_fact_re, b.ee_factor, c.factor.re, status);
+    factory_part(b.ee_fact_im, b.ee_factor + 4, c.factor.im, status);
+    c.new_factor = c.factor;
+    c.point_r[0] = b.points_default[0];
+    c.point_r[1] = b.points_default[1];
+    ee_keep_write_float(b.ee_points, c.point_r[0], status);
+    ee_keep_write_float(b.ee_points + 4, c.point_r[1], status);
+    b.ref[0].store(b.ref_ram_default);
+    ee_keep_write_float(b.ee_ref, b.ref_stored_default, status);
+}
+
+void block_load(const ImpBlock& b, int& status)
+{
+    status = 0;
+    bool ok = true;
+    for (uint8_t ch = 0; ch < 2; ++ch) {
+        ImpCal& c = b.cal[ch];
+        uint32_t f = b.ee_factor + 8u * ch, p = b.ee_points + 8u * ch;
+        c.factor.re = read_or(f, b.factor_default.re, ok);
+        c.factor.im = read_or(f + 4, b.factor_default.im, ok);
+        c.new_factor = c.factor;
+        c.point_r[0] = read_or(p, b.points_default[0], ok);
+        c.point_r[1] = read_or(p + 4, b.points_default[1], ok);
+        float r = read_or(b.ee_ref + 4u * ch, b.ref_ram_default, ok);
+        b.ref[ch].store(b.ref_valid(r) ? r : b.ref_ram_default);
+    }
+    if (!ok)
+        status = MS_HIGH;
+}
+
 }  // namespace
 
 // ---- glass ------------------------------------------------------------------
@@ -291,17 +375,7 @@ float imp_rg_factor_im(uint8_t channel, int& status)
 
 void imp_rg_defaults(int& status)
 {
-    status = 0;
-    for (uint8_t ch = 0; ch < 2; ++ch) {
-        write_cal(IMP_EE_RG_FACTOR, IMP_EE_RG_POINTS, ch, IMP_RG_FACTOR_DEFAULT, RG_POINTS_DEFAULT, status);
-        int s = 0;
-        ee_write_float(IMP_EE_RG_REF + 4u * ch, IMP_RG_REF_DEFAULT, s);
-        ee_keep(status, s);
-        rg[ch].factor = rg[ch].new_factor = IMP_RG_FACTOR_DEFAULT;
-        rg[ch].point_r[0] = RG_POINTS_DEFAULT[0];
-        rg[ch].point_r[1] = RG_POINTS_DEFAULT[1];
-        rg_ref[ch].store(IMP_RG_REF_DEFAULT);
-    }
+    block_defaults(RG_BLOCK, status);
 }
 
 void imp_rg_default_points(int& status)
@@ -312,36 +386,12 @@ void imp_rg_default_points(int& status)
 
 void imp_rg_factory(int& status)
 {
-    status = 0;
-    ImpCal& c = rg[0];
-    factory_part(IMP_EE_FACT_RG_RE, IMP_EE_RG_FACTOR, c.factor.re, status);
-    factory_part(IMP_EE_FACT_RG_IM, IMP_EE_RG_FACTOR + 4, c.factor.im, status);
-    c.new_factor = c.factor;
-    c.point_r[0] = RG_POINTS_DEFAULT[0];
-    c.point_r[1] = RG_POINTS_DEFAULT[1];
-    ee_keep_write_float(IMP_EE_RG_POINTS, c.point_r[0], status);
-    ee_keep_write_float(IMP_EE_RG_POINTS + 4, c.point_r[1], status);
-    rg_ref[0].store(IMP_RG_REF_DEFAULT);
-    ee_keep_write_float(IMP_EE_RG_REF, IMP_RG_REF_DEFAULT, status);
+    block_factory(RG_BLOCK, status);
 }
 
 void imp_rg_load(int& status)
 {
-    status = 0;
-    bool ok = true;
-    for (uint8_t ch = 0; ch < 2; ++ch) {
-        ImpCal& c = rg[ch];
-        uint32_t f = IMP_EE_RG_FACTOR + 8u * ch, p = IMP_EE_RG_POINTS + 8u * ch;
-        c.factor.re = read_or(f, IMP_RG_FACTOR_DEFAULT.re, ok);
-        c.factor.im = read_or(f + 4, IMP_RG_FACTOR_DEFAULT.im, ok);
-        c.new_factor = c.factor;
-        c.point_r[0] = read_or(p, RG_POINTS_DEFAULT[0], ok);
-        c.point_r[1] = read_or(p + 4, RG_POINTS_DEFAULT[1], ok);
-        float r = read_or(IMP_EE_RG_REF + 4u * ch, IMP_RG_REF_DEFAULT, ok);
-        rg_ref[ch].store(r >= 5e6f && r <= 2e9f ? r : IMP_RG_REF_DEFAULT);
-    }
-    if (!ok)
-        status = MS_HIGH;
+    block_load(RG_BLOCK, status);
 }
 
 // ---- reference --------------------------------------------------------------
@@ -457,19 +507,7 @@ float imp_rr_factor_im(uint8_t channel, int& status)
 
 void imp_rr_defaults(int& status)
 {
-    status = 0;
-    for (uint8_t ch = 0; ch < 2; ++ch) {
-        write_cal(IMP_EE_RR_FACTOR, IMP_EE_RR_POINTS, ch, IMP_RR_FACTOR_DEFAULT, RR_POINTS_DEFAULT, status);
-        // The stored slot default differs from the RAM one, as the device
-        // keeps them.
-        int s = 0;
-        ee_write_float(IMP_EE_RR_REF + 4u * ch, IMP_RR_REF_STORED_DEFAULT, s);
-        ee_keep(status, s);
-        rr[ch].factor = rr[ch].new_factor = IMP_RR_FACTOR_DEFAULT;
-        rr[ch].point_r[0] = RR_POINTS_DEFAULT[0];
-        rr[ch].point_r[1] = RR_POINTS_DEFAULT[1];
-        rr_ref[ch].store(IMP_RR_REF_RAM_DEFAULT);
-    }
+    block_defaults(RR_BLOCK, status);
 }
 
 void imp_rr_default_points(int& status)
@@ -480,39 +518,12 @@ void imp_rr_default_points(int& status)
 
 void imp_rr_factory(int& status)
 {
-    status = 0;
-    ImpCal& c = rr[0];
-    factory_part(IMP_EE_FACT_RR_RE, IMP_EE_RR_FACTOR, c.factor.re, status);
-    factory_part(IMP_EE_FACT_RR_IM, IMP_EE_RR_FACTOR + 4, c.factor.im, status);
-    c.new_factor = c.factor;
-    c.point_r[0] = RR_POINTS_DEFAULT[0];
-    c.point_r[1] = RR_POINTS_DEFAULT[1];
-    ee_keep_write_float(IMP_EE_RR_POINTS, c.point_r[0], status);
-    ee_keep_write_float(IMP_EE_RR_POINTS + 4, c.point_r[1], status);
-    rr_ref[0].store(IMP_RR_REF_RAM_DEFAULT);
-    ee_keep_write_float(IMP_EE_RR_REF, IMP_RR_REF_STORED_DEFAULT, status);
+    block_factory(RR_BLOCK, status);
 }
 
 void imp_rr_load(int& status)
 {
-    status = 0;
-    bool ok = true;
-    for (uint8_t ch = 0; ch < 2; ++ch) {
-        ImpCal& c = rr[ch];
-        uint32_t f = IMP_EE_RR_FACTOR + 8u * ch, p = IMP_EE_RR_POINTS + 8u * ch;
-        c.factor.re = read_or(f, IMP_RR_FACTOR_DEFAULT.re, ok);
-        c.factor.im = read_or(f + 4, IMP_RR_FACTOR_DEFAULT.im, ok);
-        c.new_factor = c.factor;
-        c.point_r[0] = read_or(p, RR_POINTS_DEFAULT[0], ok);
-        c.point_r[1] = read_or(p + 4, RR_POINTS_DEFAULT[1], ok);
-        // The slot field holds a reference resistance or a pNa glass
-        // reference; anything else takes the RAM default.
-        float r = read_or(IMP_EE_RR_REF + 4u * ch, IMP_RR_REF_RAM_DEFAULT, ok);
-        bool valid = (r >= 2000.0f && r <= 150000.0f) || (r >= 5e6f && r <= 2e9f);
-        rr_ref[ch].store(valid ? r : IMP_RR_REF_RAM_DEFAULT);
-    }
-    if (!ok)
-        status = MS_HIGH;
+    block_load(RR_BLOCK, status);
 }
 
 void imp_solve(uint8_t, int& status)
