@@ -62,6 +62,16 @@ bool channel_ok(uint8_t channel, int& status)
     return true;
 }
 
+// Channel A and a point index up to last; status 3 otherwise.
+bool point_ok(uint8_t channel, uint8_t point, uint8_t last, int& status)
+{
+    if (!channel_ok(channel, status) || point > last) {
+        status = MS_HIGH;
+        return false;
+    }
+    return true;
+}
+
 // A stored float that reads as a finite number, else the fallback.
 float read_finite(uint32_t offset, float fallback, bool& ok)
 {
@@ -98,10 +108,8 @@ float mcal_diag_avg(uint8_t channel)
 
 void mcal_i_set_point(uint8_t channel, uint8_t point, float na, int& status)
 {
-    if (!channel_ok(channel, status) || point > 1) {
-        status = MS_HIGH;
+    if (!point_ok(channel, point, 1, status))
         return;
-    }
     // The sign is kept: the default second point is -675 nA.
     cur.ref[point] = na;
     if (acq_active_type(channel) == 3)
@@ -112,19 +120,15 @@ void mcal_i_set_point(uint8_t channel, uint8_t point, float na, int& status)
 
 void mcal_i_set_aux(uint8_t channel, uint8_t point, float value, int& status)
 {
-    if (!channel_ok(channel, status) || point > 1) {
-        status = MS_HIGH;
+    if (!point_ok(channel, point, 1, status))
         return;
-    }
     cur.read_b[point] = value;
 }
 
 float mcal_i_point(uint8_t channel, uint8_t point, int& status)
 {
-    if (!channel_ok(channel, status) || point > 1) {
-        status = MS_HIGH;
+    if (!point_ok(channel, point, 1, status))
         return 0.0f;
-    }
     return cur.ref[point];
 }
 
@@ -295,20 +299,16 @@ float mcal_i_new_offset(uint8_t pair)
 
 void mcal_v_set_point(uint8_t channel, uint8_t point, float v, int& status)
 {
-    if (!channel_ok(channel, status) || point > 1) {
-        status = MS_HIGH;
+    if (!point_ok(channel, point, 1, status))
         return;
-    }
     volt.ref[point] = v;
     volt.read[point] = mcal_diag_avg(channel);
 }
 
 float mcal_v_point(uint8_t channel, uint8_t point, int& status)
 {
-    if (!channel_ok(channel, status) || point > 1) {
-        status = MS_HIGH;
+    if (!point_ok(channel, point, 1, status))
         return 0.0f;
-    }
     return volt.ref[point];
 }
 
@@ -689,20 +689,16 @@ float mcal_t_reading(uint8_t channel)
 
 void mcal_t_set_point(uint8_t channel, uint8_t point, float ohm, int& status)
 {
-    if (!channel_ok(channel, status) || point > 2) {
-        status = MS_HIGH;
+    if (!point_ok(channel, point, 2, status))
         return;
-    }
     rtd.read[point] = mcal_t_reading(channel);
     rtd.ref[point] = ohm;
 }
 
 float mcal_t_point(uint8_t channel, uint8_t point, int& status)
 {
-    if (!channel_ok(channel, status) || point > 2) {
-        status = MS_HIGH;
+    if (!point_ok(channel, point, 2, status))
         return 0.0f;
-    }
     return rtd.ref[point];
 }
 
