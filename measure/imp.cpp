@@ -149,23 +149,11 @@ void write_points(uint32_t field, const float* points, int& status)
     }
 }
 
-float read_or(uint32_t offset, float fallback, bool& ok)
-{
-    float v = 0.0f;
-    int s = 0;
-    ee_read_float(offset, v, s);
-    if (s != 0 || !std::isfinite(v)) {
-        ok = false;
-        return fallback;
-    }
-    return v;
-}
-
 // A factor part from its factory copy when it reads as a number.
 void factory_part(uint32_t copy, uint32_t field, float& part, int& status)
 {
     bool ok = true;
-    float v = read_or(copy, part, ok);
+    float v = ee_read_float_or(copy, part, ok);
     if (ok) {
         part = v;
         ee_keep_write_float(field, v, status);
@@ -244,12 +232,12 @@ void block_load(const ImpBlock& b, int& status)
     for (uint8_t ch = 0; ch < 2; ++ch) {
         ImpCal& c = b.cal[ch];
         uint32_t f = b.ee_factor + 8u * ch, p = b.ee_points + 8u * ch;
-        c.factor.re = read_or(f, b.factor_default.re, ok);
-        c.factor.im = read_or(f + 4, b.factor_default.im, ok);
+        c.factor.re = ee_read_float_or(f, b.factor_default.re, ok);
+        c.factor.im = ee_read_float_or(f + 4, b.factor_default.im, ok);
         c.new_factor = c.factor;
-        c.point_r[0] = read_or(p, b.points_default[0], ok);
-        c.point_r[1] = read_or(p + 4, b.points_default[1], ok);
-        float r = read_or(b.ee_ref + 4u * ch, b.ref_ram_default, ok);
+        c.point_r[0] = ee_read_float_or(p, b.points_default[0], ok);
+        c.point_r[1] = ee_read_float_or(p + 4, b.points_default[1], ok);
+        float r = ee_read_float_or(b.ee_ref + 4u * ch, b.ref_ram_default, ok);
         b.ref[ch].store(b.ref_valid(r) ? r : b.ref_ram_default);
     }
     if (!ok)

@@ -72,19 +72,6 @@ bool point_ok(uint8_t channel, uint8_t point, uint8_t last, int& status)
     return true;
 }
 
-// A stored float that reads as a finite number, else the fallback.
-float read_finite(uint32_t offset, float fallback, bool& ok)
-{
-    float v = 0.0f;
-    int s = 0;
-    ee_read_float(offset, v, s);
-    if (s != 0 || !std::isfinite(v)) {
-        ok = false;
-        return fallback;
-    }
-    return v;
-}
-
 // Writes while no earlier write of the series failed.
 void write_while_ok(uint32_t offset, float v, int& s)
 {
@@ -252,10 +239,10 @@ void mcal_i_factory(int& status)
     cur.ref[1] = I_REF_DEFAULT[1];
     ee_keep_write_float(MCAL_EE_I_REF, cur.ref[0], status);
     ee_keep_write_float(MCAL_EE_I_REF + 4, cur.ref[1], status);
-    cur.slope_a = read_finite(MCAL_EE_FACT_I_SLOPE_A, MCAL_I_SLOPE_DEFAULT, ok);
-    cur.offset_a = read_finite(MCAL_EE_FACT_I_OFFSET_A, MCAL_I_OFFSET_DEFAULT, ok);
-    cur.slope_b = read_finite(MCAL_EE_FACT_I_SLOPE_B, MCAL_I_SLOPE_DEFAULT, ok);
-    cur.offset_b = read_finite(MCAL_EE_FACT_I_OFFSET_B, MCAL_I_OFFSET_DEFAULT, ok);
+    cur.slope_a = ee_read_float_or(MCAL_EE_FACT_I_SLOPE_A, MCAL_I_SLOPE_DEFAULT, ok);
+    cur.offset_a = ee_read_float_or(MCAL_EE_FACT_I_OFFSET_A, MCAL_I_OFFSET_DEFAULT, ok);
+    cur.slope_b = ee_read_float_or(MCAL_EE_FACT_I_SLOPE_B, MCAL_I_SLOPE_DEFAULT, ok);
+    cur.offset_b = ee_read_float_or(MCAL_EE_FACT_I_OFFSET_B, MCAL_I_OFFSET_DEFAULT, ok);
     ee_keep_write_float(MCAL_EE_I_SLOPE_A, cur.slope_a, status);
     ee_keep_write_float(MCAL_EE_I_OFFSET_A, cur.offset_a, status);
     ee_keep_write_float(MCAL_EE_I_SLOPE_B, cur.slope_b, status);
@@ -270,12 +257,12 @@ void mcal_i_load(int& status)
 {
     status = 0;
     bool ok = true;
-    cur.ref[0] = read_finite(MCAL_EE_I_REF, I_REF_DEFAULT[0], ok);
-    cur.ref[1] = read_finite(MCAL_EE_I_REF + 4, I_REF_DEFAULT[1], ok);
-    cur.slope_a = read_finite(MCAL_EE_I_SLOPE_A, MCAL_I_SLOPE_DEFAULT, ok);
-    cur.offset_a = read_finite(MCAL_EE_I_OFFSET_A, MCAL_I_OFFSET_DEFAULT, ok);
-    cur.slope_b = read_finite(MCAL_EE_I_SLOPE_B, MCAL_I_SLOPE_DEFAULT, ok);
-    cur.offset_b = read_finite(MCAL_EE_I_OFFSET_B, MCAL_I_OFFSET_DEFAULT, ok);
+    cur.ref[0] = ee_read_float_or(MCAL_EE_I_REF, I_REF_DEFAULT[0], ok);
+    cur.ref[1] = ee_read_float_or(MCAL_EE_I_REF + 4, I_REF_DEFAULT[1], ok);
+    cur.slope_a = ee_read_float_or(MCAL_EE_I_SLOPE_A, MCAL_I_SLOPE_DEFAULT, ok);
+    cur.offset_a = ee_read_float_or(MCAL_EE_I_OFFSET_A, MCAL_I_OFFSET_DEFAULT, ok);
+    cur.slope_b = ee_read_float_or(MCAL_EE_I_SLOPE_B, MCAL_I_SLOPE_DEFAULT, ok);
+    cur.offset_b = ee_read_float_or(MCAL_EE_I_OFFSET_B, MCAL_I_OFFSET_DEFAULT, ok);
     cur.read_a[0] = cur.read_a[1] = cur.read_b[0] = cur.read_b[1] = 0.0f;
     cur.new_slope_a = cur.slope_a;
     cur.new_offset_a = cur.offset_a;
@@ -381,8 +368,8 @@ void mcal_v_factory(int& status)
 {
     status = 0;
     bool ok = true;
-    float g = read_finite(MCAL_EE_FACT_V_GAIN, 0.0f, ok);
-    float o = read_finite(MCAL_EE_FACT_V_OFFSET, 0.0f, ok);
+    float g = ee_read_float_or(MCAL_EE_FACT_V_GAIN, 0.0f, ok);
+    float o = ee_read_float_or(MCAL_EE_FACT_V_OFFSET, 0.0f, ok);
     if (ok) {
         volt.gain = volt.new_gain = g;
         volt.offset = volt.new_offset = o;
@@ -399,10 +386,10 @@ void mcal_v_load(int& status)
 {
     status = 0;
     bool ok = true;
-    volt.ref[0] = read_finite(MCAL_EE_V_REF, V_REF_DEFAULT[0], ok);
-    volt.ref[1] = read_finite(MCAL_EE_V_REF + 4, V_REF_DEFAULT[1], ok);
-    volt.gain = volt.new_gain = read_finite(MCAL_EE_V_GAIN, MCAL_V_GAIN_DEFAULT, ok);
-    volt.offset = volt.new_offset = read_finite(MCAL_EE_V_OFFSET, MCAL_V_OFFSET_DEFAULT, ok);
+    volt.ref[0] = ee_read_float_or(MCAL_EE_V_REF, V_REF_DEFAULT[0], ok);
+    volt.ref[1] = ee_read_float_or(MCAL_EE_V_REF + 4, V_REF_DEFAULT[1], ok);
+    volt.gain = volt.new_gain = ee_read_float_or(MCAL_EE_V_GAIN, MCAL_V_GAIN_DEFAULT, ok);
+    volt.offset = volt.new_offset = ee_read_float_or(MCAL_EE_V_OFFSET, MCAL_V_OFFSET_DEFAULT, ok);
     volt.read[0] = volt.read[1] = 0.0f;
     if (!ok)
         status = MS_HIGH;
@@ -626,16 +613,16 @@ void mcal_r_load(int& status)
 {
     status = 0;
     bool ok = true;
-    res.spare = read_finite(MCAL_EE_R_SPARE, 1.0f, ok);
-    float r0 = read_finite(MCAL_EE_R_READING0, 0.1f, ok);
-    float r1 = read_finite(MCAL_EE_R_READING0 + 4, 1.0f, ok);
+    res.spare = ee_read_float_or(MCAL_EE_R_SPARE, 1.0f, ok);
+    float r0 = ee_read_float_or(MCAL_EE_R_READING0, 0.1f, ok);
+    float r1 = ee_read_float_or(MCAL_EE_R_READING0 + 4, 1.0f, ok);
     bool defaulted = false;
     for (int r = 0; r < MCAL_RANGES; ++r) {
         RangeCal& rc = res.range[r];
-        rc.ref[0] = read_finite(MCAL_EE_R_REF + 8u * r, 0.0f, ok);
-        rc.ref[1] = read_finite(MCAL_EE_R_REF + 8u * r + 4, 0.0f, ok);
-        rc.gain = read_finite(MCAL_EE_R_GAIN + 4u * r, 1.0f, ok);
-        rc.offset = read_finite(MCAL_EE_R_OFFSET + 4u * r, 0.0f, ok);
+        rc.ref[0] = ee_read_float_or(MCAL_EE_R_REF + 8u * r, 0.0f, ok);
+        rc.ref[1] = ee_read_float_or(MCAL_EE_R_REF + 8u * r + 4, 0.0f, ok);
+        rc.gain = ee_read_float_or(MCAL_EE_R_GAIN + 4u * r, 1.0f, ok);
+        rc.offset = ee_read_float_or(MCAL_EE_R_OFFSET + 4u * r, 0.0f, ok);
         if (r == 0) {
             rc.read[0] = r0;
             rc.read[1] = r1;
@@ -667,8 +654,8 @@ void mcal_r_factory(int& status)
         ee_keep_write_float(MCAL_EE_R_REF + 8u * r, rc.ref[0], status);
         ee_keep_write_float(MCAL_EE_R_REF + 8u * r + 4, rc.ref[1], status);
         bool ok = true;
-        float g = read_finite(MCAL_EE_FACT_R_GAIN + 4u * r, 1.0f, ok);
-        float o = read_finite(MCAL_EE_FACT_R_OFFSET + 4u * r, 0.0f, ok);
+        float g = ee_read_float_or(MCAL_EE_FACT_R_GAIN + 4u * r, 1.0f, ok);
+        float o = ee_read_float_or(MCAL_EE_FACT_R_OFFSET + 4u * r, 0.0f, ok);
         if (ok) {
             rc.gain = rc.new_gain = g;
             rc.offset = rc.new_offset = o;
@@ -833,10 +820,10 @@ void mcal_t_load(int& status)
     bool ok = true;
     float ref[3];
     for (int i = 0; i < 3; ++i)
-        ref[i] = read_finite(MCAL_EE_T_REF + 4u * i, T_REF_DEFAULT[i], ok);
-    float c = read_finite(MCAL_EE_T_C, MCAL_T_C_DEFAULT, ok);
-    float a = read_finite(MCAL_EE_T_A, MCAL_T_A_DEFAULT, ok);
-    float b = read_finite(MCAL_EE_T_B, MCAL_T_B_DEFAULT, ok);
+        ref[i] = ee_read_float_or(MCAL_EE_T_REF + 4u * i, T_REF_DEFAULT[i], ok);
+    float c = ee_read_float_or(MCAL_EE_T_C, MCAL_T_C_DEFAULT, ok);
+    float a = ee_read_float_or(MCAL_EE_T_A, MCAL_T_A_DEFAULT, ok);
+    float b = ee_read_float_or(MCAL_EE_T_B, MCAL_T_B_DEFAULT, ok);
     if (!ok) {
         for (int i = 0; i < 3; ++i)
             ref[i] = T_REF_DEFAULT[i];
@@ -860,9 +847,9 @@ void mcal_t_factory(int& status)
         ee_keep_write_float(MCAL_EE_T_REF + 4u * i, rtd.ref[i], status);
     }
     bool ok = true;
-    float a = read_finite(MCAL_EE_FACT_T_A, 0.0f, ok);
-    float b = read_finite(MCAL_EE_FACT_T_B, 0.0f, ok);
-    float c = read_finite(MCAL_EE_FACT_T_C, 0.0f, ok);
+    float a = ee_read_float_or(MCAL_EE_FACT_T_A, 0.0f, ok);
+    float b = ee_read_float_or(MCAL_EE_FACT_T_B, 0.0f, ok);
+    float c = ee_read_float_or(MCAL_EE_FACT_T_C, 0.0f, ok);
     if (ok) {
         rtd.a = rtd.new_a = a;
         rtd.b = rtd.new_b = b;

@@ -39,13 +39,6 @@ bool setting_ok(uint8_t channel, float v, int& status)
     return false;
 }
 
-bool read_finite(uint32_t offset, float& v)
-{
-    int s = 0;
-    ee_read_float(offset, v, s);
-    return s == 0 && std::isfinite(v);
-}
-
 }  // namespace
 
 PhCalView ph_cal[2] = {PH_VIEW_DEFAULT, PH_VIEW_DEFAULT};
@@ -289,12 +282,12 @@ void ph_load(uint8_t channel, int mode, int& status)
         }
         PhCalView& c = ph_cal[channel];
         PhCalWork& w = ph_work[channel];
-        float slope = 0, offset = 0, b0 = 0, b1 = 0, orp = 0;
-        bool ok = read_finite(PH_EE_SLOPE + 4u * channel, slope);
-        ok = read_finite(PH_EE_OFFSET + 4u * channel, offset) && ok;
-        ok = read_finite(PH_EE_BUFFER_0 + 8u * channel, b0) && ok;
-        ok = read_finite(PH_EE_BUFFER_1 + 8u * channel, b1) && ok;
-        ok = read_finite(PH_EE_ORP_OFFSET + 4u * channel, orp) && ok;
+        bool ok = true;
+        float slope = ee_read_float_or(PH_EE_SLOPE + 4u * channel, 0.0f, ok);
+        float offset = ee_read_float_or(PH_EE_OFFSET + 4u * channel, 0.0f, ok);
+        float b0 = ee_read_float_or(PH_EE_BUFFER_0 + 8u * channel, 0.0f, ok);
+        float b1 = ee_read_float_or(PH_EE_BUFFER_1 + 8u * channel, 0.0f, ok);
+        float orp = ee_read_float_or(PH_EE_ORP_OFFSET + 4u * channel, 0.0f, ok);
         if (!ok) {
             slope = 1.0f;
             offset = 0.0f;
@@ -318,11 +311,11 @@ void ph_load(uint8_t channel, int mode, int& status)
     // Start-up: the STC group of both channels, then channel A's units.
     bool repaired = false;
     for (uint8_t ch = 0; ch < 2; ++ch) {
-        float stc = 0, ref = 0;
+        bool ok = true;
+        float stc = ee_read_float_or(PH_EE_STC + 4u * ch, 0.0f, ok);
+        float ref = ee_read_float_or(PH_EE_STC_REF + 4u * ch, 0.0f, ok);
         uint8_t off = 1;
         int s = 0;
-        bool ok = read_finite(PH_EE_STC + 4u * ch, stc);
-        ok = read_finite(PH_EE_STC_REF + 4u * ch, ref) && ok;
         ee_read_u8(PH_EE_STC_OFF + ch, off, s);
         if (!ok || s != 0 || off > 1) {
             stc = 0.0f;

@@ -1,6 +1,7 @@
 // EEPROM image store: a 2048-byte file in the working directory, opened and
 // closed for every access, guarded by one lock (or an image in memory).
 #pragma once
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -96,6 +97,9 @@ inline uint8_t ee_keep_read_u8(uint32_t offset, uint8_t fallback, uint8_t max, i
 // A float field of 0..max (delays, times): unreadable, not finite, negative
 // or above max loads as 0.
 inline float ee_keep_read_float_0_to(uint32_t offset, float max, int& status);
+// A float field that reads as a finite number, else the fallback, with ok
+// cleared (loads that report any unreadable field at their end).
+inline float ee_read_float_or(uint32_t offset, float fallback, bool& ok);
 
 // One step of a series, f(args..., s), keeping its status: the same for any
 // operation that reports through a trailing int& status.
@@ -159,6 +163,18 @@ inline void ee_store_float(float& field, uint32_t offset, float value, int& stat
     status = 0;
     field = value;
     ee_write_float(offset, value, status);
+}
+
+inline float ee_read_float_or(uint32_t offset, float fallback, bool& ok)
+{
+    float v = 0.0f;
+    int s = 0;
+    ee_read_float(offset, v, s);
+    if (s != 0 || !std::isfinite(v)) {
+        ok = false;
+        return fallback;
+    }
+    return v;
 }
 
 inline float ee_keep_read_float_0_to(uint32_t offset, float max, int& status)
